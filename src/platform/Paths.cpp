@@ -1,0 +1,38 @@
+#include "Paths.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string ProgramFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path(ec).string();
+    return exe.parent_path().string();
+}
+
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    fs::path exact = fs::path(folder) / name;
+    if (fs::exists(exact, ec)) return exact.string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return it->path().string();
+    }
+    return std::nullopt;
+}
+
+std::string ExpandHome(const std::string& path) {
+    if (path.rfind("~/", 0) != 0) return path;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return path;
+    return (fs::path(home) / path.substr(2)).string();
+}
+
+}  // namespace platform

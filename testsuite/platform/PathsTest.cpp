@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Paths.h"
+
+namespace fs = std::filesystem;
+
+TEST(Paths, ProgramFolderHoldsThisExecutable) {
+    fs::path folder = platform::ProgramFolder();
+    EXPECT_TRUE(fs::exists(folder / "test_platform"));
+}
+
+TEST(Paths, FindFileNoCaseMatchesAnyLetterCase) {
+    fs::path dir = fs::path(testing::TempDir()) / "zoz_nocase";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "Zoz.INI") << "x";
+    std::ofstream(dir / "help.pdf") << "x";
+
+    auto ini = platform::FindFileNoCase(dir.string(), "ZOZ.ini");
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(fs::path(*ini).filename(), "Zoz.INI");
+    auto pdf = platform::FindFileNoCase(dir.string(), "HELP.pdf");
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(fs::path(*pdf).filename(), "help.pdf");
+    EXPECT_FALSE(platform::FindFileNoCase(dir.string(), "PTEHIST.ini"));
+    EXPECT_FALSE(platform::FindFileNoCase((dir / "missing").string(), "ZOZ.ini"));
+}
+
+TEST(Paths, ExpandHomeOnlyForLeadingTilde) {
+    setenv("HOME", "/home/tech", 1);
+    EXPECT_EQ(platform::ExpandHome("~/RX9ZOZ/Data"), "/home/tech/RX9ZOZ/Data");
+    EXPECT_EQ(platform::ExpandHome("/srv/~/x"), "/srv/~/x");
+    EXPECT_EQ(platform::ExpandHome("~user/x"), "~user/x");
+}
