@@ -7,10 +7,13 @@
 #include <cstdint>
 
 #include "link/DownloadStore.h"
+#include "software/CrcInfo.h"
 
 struct CPTEApp {
     // Leading integer fields: the first one is cleared right after construction.
     int32_t iReserved = 0;
+    std::atomic<int32_t> iCrcBusy{0};  // a screen shows parse progress
 
     ZOZ::Communication::tSOFT_DOWN_STORE stDownStore;
+    ZOZ::_tCRC_INFO stCrcInfo;
 };
