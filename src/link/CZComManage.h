@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "CZProtocol.h"
+#include "ComManageParam.h"
+#include "ComParam.h"
+
+namespace ZOZ::Communication {
+
+class CZComMain;
+
+// The single entry point of the link: opens the network interface on the
+// first request, decides by priority whether a request may start, and hands
+// every result to the callback of the running request.
+class CZComManage {
+public:
+    static constexpr int64_t kLockWaitMs = 500;
+
+    explicit CZComManage(const std::string& port, tLINK_TIMEOUTS timeouts = {});
+    ~CZComManage();
+    CZComManage(const CZComManage&) = delete;
+    CZComManage& operator=(const CZComManage&) = delete;
+
+    // True when the request was started; false when it was refused, did not
+    // fit a frame, or the interface failed to open (the callback has then
+    // already had RSP_COMM_ERROR).
+    bool Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate delegate);
+    // Ends the running exchange without a report; not from inside a callback.
+    void AbortRequest();
+    // Called by the engine on the receive thread.
+    void Response(_tCOM_RESPONSE_PARAM* rsp);
+
+    _tCOM_MANAGE_PARAM* Param() const { return pParam.get(); }
+    CZComMain* ComMain() const { return pComMain.get(); }
+    CZProtocol* Protocol() const { return pProtocol.get(); }
+    int32_t LinkState() const { return pParam->iLinkState; }
+    int32_t RunningPriority() const { return pParam->iPriority; }
+
+private:
+    // Whether the request names a unit and a command and fits a frame.
+    static bool Acceptable(const _tCOM_REQUEST_PARAM& param);
+    // Stops and restarts the link threads.
+    void Restart();
+    bool OnLinkThread() const;
+    void ReportOpenFailure(const ResponseDelegate& cb);
+
+    std::unique_ptr<_tCOM_MANAGE_PARAM> pParam;
+    std::unique_ptr<CZProtocol> pProtocol;
+    std::unique_ptr<CZComMain> pComMain;
+    ResponseDelegate delegate;
+    std::mutex mDelegateMutex;  // delegate is replaced on one thread, called on another
+    // The request lock: taken for at most kLockWaitMs, free again before
+    // Request returns and before the open-failure callback.
+    std::timed_mutex hLock;
+    // Serialises every change of the link (open, restart, start) between
+    // Request and an AbortRequest from another thread. Its owner is kept so
+    // that a request reaching us again on the same thread (an event
+    // dispatched while waiting for the threads) is refused, not deadlocked.
+    std::mutex mControl;
+    std::atomic<std::thread::id> mControlOwner{};
+};
+
+}  // namespace ZOZ::Communication

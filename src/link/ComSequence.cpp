@@ -1,0 +1,189 @@
+#include "ComSequence.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "CZProtocol.h"
+#include "ComDefs.h"
+#include "Frame.h"
+#include "SeqSelfTest.h"
+#include "SeqSoftDownZoz.h"
+#include "SeqSoftVer.h"
+#include "platform/Trace.h"
+
+namespace ZOZ::Communication {
+
+ComSequence::ComSequence(CZProtocol* protocol)
+    : pProtocol(protocol), pComMain(protocol->ComMain()), pParam(protocol->Param()) {}
+
+ComSequence::~ComSequence() = default;
+
+std::unique_ptr<ComSequence> ComSequence::Instance(CZProtocol* protocol, int32_t command_ptn) {
+    std::unique_ptr<ComSequence> seq;
+    switch (command_ptn) {
+        case PTN_SELF_TEST:
+            seq.reset(new (std::nothrow) SeqSelfTest(protocol));
+            break;
+        case PTN_SOFT_VER:
+        case PTN_DATA_VER:
+            seq.reset(new (std::nothrow) SeqSoftVer(protocol));
+            break;
+        case PTN_DOWN_START:
+        case PTN_DOWN_INFO:
+        case PTN_DOWN_DATA:
+        case PTN_DOWN_RESUME:
+        case PTN_DOWN_FINAL_ACK:
+            seq.reset(new (std::nothrow) SeqSoftDownZoz(protocol));
+            break;
+        default:
+            seq.reset(new (std::nothrow) ComSequence(protocol));
+            break;
+    }
+    return seq;
+}
+
+bool ComSequence::AtRequested(const _tCOM_REQUEST_PARAM* req) {
+    Initialize(req);
+    return SendInitialRequest();
+}
+
+void ComSequence::Initialize(const _tCOM_REQUEST_PARAM* req) {
+    request = *req;
+    std::memset(byData, 0, sizeof byData);
+    // The caller's length is not trusted beyond the private buffer.
+    uint32_t len = 0;
+    if (req->pbyData) len = std::min<uint32_t>(req->dwDataLen, sizeof byData);
+    if (len) std::memcpy(byData, req->pbyData, len);
+    request.dwDataLen = len;
+    request.pbyData = byData;
+    iTimeoutCnt = iResendCnt = iNakCnt = 0;
+    iTimeoutMax = iResendMax = iNakMax = 2;
+}
+
+bool ComSequence::SendInitialRequest() {
+    uint8_t text[kTextBufSize] = {};
+    text[0] = zCommandCode(request.command_ptn);
+    const uint32_t n = std::min<uint32_t>(request.dwDataLen, sizeof text - 1);
+    std::memcpy(text + 1, request.pbyData, n);
+    return pProtocol->QueueFrame(text, static_cast<uint16_t>(n + 1 + 2), kSingleBlock,
+                                 request.CNCT);
+}
+
+const uint8_t* ComSequence::RxFrame() const {
+    return pParam->byRxFrame;
+}
+
+int32_t ComSequence::RxLen() const {
+    return std::clamp<int32_t>(pParam->dwRxLen, 0, kFrameBufSize);
+}
+
+bool ComSequence::CheckReceivedStxData() {
+    const uint8_t* f = RxFrame();
+    const int32_t len = RxLen();
+    zDebugOutput("ComSequence::CheckReceivedStxData : [NODE:%02X][EM:%02X][COM:%02X][N:%02X]\n",
+                 f[FRM_NODE], f[FRM_EM], f[FRM_COM], f[FRM_DATA]);
+    if (len < 2 || zCalcBCC(f, len - 1) != f[len - 1]) {
+        zDebugOutput("!!!!! BCC Error !!!!!\n");
+        return false;
+    }
+    return f[FRM_STX] == STX;
+}
+
+void ComSequence::AtStxReceived() {
+    iTimeoutCnt = iResendCnt = iNakCnt = 0;
+    if (CheckReceivedStxData())
+        ReceiveValidResponse();
+    else
+        ReceiveInvalidResponse();
+}
+
+void ComSequence::AtAckReceived() {
+    iTimeoutCnt = iResendCnt = iNakCnt = 0;
+    ReceiveAck();
+}
+
+void ComSequence::AtNakReceived() {
+    iTimeoutCnt = iResendCnt = 0;
+    ++iNakCnt;
+    if (iNakCnt < iNakMax)
+        ResendData();
+    else
+        ReturnNoResponse();
+}
+
+bool ComSequence::AtTimeout() {
+    ++iTimeoutCnt;
+    if (iTimeoutCnt < iTimeoutMax) return true;
+    iTimeoutCnt = 0;
+    ++iResendCnt;
+    if (iResendCnt < iResendMax) {
+        ResendData();
+        return true;
+    }
+    return ReturnNoResponse();
+}
+
+void ComSequence::ResendData() {
+    pParam->hRcvEvents[EVT_RECEIVE].Reset();
+    pProtocol->QueueResend();
+}
+
+void ComSequence::ReportFromContext(int32_t result, const uint8_t* data, int32_t len) {
+    _tCOM_RESPONSE_PARAM rsp;
+    rsp.CNCT = pParam->CNCT;
+    rsp.command_ptn = pParam->command_ptn;
+    rsp.iPriority = pParam->iPriority;
+    rsp.iResult = result;
+    rsp.dwDataLen = len;
+    rsp.pbyData = data;
+    pProtocol->Response(&rsp);
+}
+
+void ComSequence::ReportFromRequest(int32_t result, const uint8_t* data, int32_t len) {
+    _tCOM_RESPONSE_PARAM rsp;
+    rsp.CNCT = request.CNCT;
+    rsp.command_ptn = request.command_ptn;
+    rsp.iPriority = request.iPriority;
+    rsp.iResult = result;
+    rsp.dwDataLen = len;
+    rsp.pbyData = data;
+    pProtocol->Response(&rsp);
+}
+
+bool ComSequence::ReturnFailure(int32_t result) {
+    pParam->hRcvEvents[EVT_RECEIVE].Reset();
+    // The last frame received, possibly stale or empty.
+    ReportFromRequest(result, RxFrame(), RxLen());
+    return false;
+}
+
+bool ComSequence::ReturnNoResponse() {
+    return ReturnFailure(RSP_NO_RESPONSE);
+}
+
+bool ComSequence::ReturnCommErr() {
+    return ReturnFailure(RSP_COMM_ERROR);
+}
+
+void ComSequence::AtAbort() {}
+
+void ComSequence::ReceiveValidResponse() {
+    const uint8_t* f = RxFrame();
+    const bool last = (zGetBE16(f + FRM_BLOCK) & kLastBlock) != 0;
+    // Finished before the ACK is queued, so the writer never re-arms the
+    // receive thread after the final acknowledgement.
+    if (last) pParam->iSeqEnd = 1;
+    pProtocol->QueueControl(ACK);
+    ReportFromContext(last ? RSP_COMPLETE : RSP_PARTIAL, f, RxLen());
+}
+
+void ComSequence::ReceiveInvalidResponse() {
+    pProtocol->QueueControl(NAK);
+}
+
+void ComSequence::ReceiveAck() {}
+
+void ComSequence::SetState(int32_t) {}
+
+}  // namespace ZOZ::Communication
