@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "link/DownloadStore.h"
+#include "logs/LogCodeTables.h"
+#include "shell/ConfigFiles.h"
 #include "software/CrcInfo.h"
 
 struct CPTEApp {
@@ -14,6 +16,8 @@ struct CPTEApp {
     int32_t iReserved = 0;
     std::atomic<int32_t> iCrcBusy{0};  // a screen shows parse progress
 
+    ZOZ::tZOZ_CONFIG stConfig;
+    ZOZ::Logs::tLOG_CODE_TABLES stCodeTables;
     ZOZ::Communication::tSOFT_DOWN_STORE stDownStore;
     ZOZ::_tCRC_INFO stCrcInfo;
 };
