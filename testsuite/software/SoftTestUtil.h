@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         platform::SetMessageHandler(std::move(oldHandler_));
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        if (!std::getenv("ZOZ_KEEP_TEST_FILES")) fs::remove_all(dir_, ec);
     }
 
     // Writes `text` to <dir>/<rel>, creating folders; returns the full name.
