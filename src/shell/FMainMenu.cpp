@@ -1,0 +1,419 @@
+#include "FMainMenu.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/CZComManage.h"
+#include "platform/Trace.h"
+#include "shell/ZOZMain.h"
+
+namespace ZOZ {
+
+using namespace Communication;
+
+namespace {
+
+// "MAINTENANCE" reacts to a double click.
+class DoubleClickLabel : public QLabel {
+public:
+    DoubleClickLabel(const QString& text, std::function<void()> onDoubleClick)
+        : QLabel(text), mOnDoubleClick(std::move(onDoubleClick)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QLabel::mouseDoubleClickEvent(event);
+        if (mOnDoubleClick) mOnDoubleClick();
+    }
+
+private:
+    std::function<void()> mOnDoubleClick;
+};
+
+QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* MakeButton(const char* name, const QString& text) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(30);
+    return button;
+}
+
+QLabel* MakeHeading(QLabel* label) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+void SetColour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+FMainMenu::FMainMenu() {
+    Build();
+}
+
+FMainMenu::FMainMenu(ZOZMain* parent) : mParent(parent) {
+    Build();
+}
+
+void FMainMenu::Build() {
+    mLogSaved.fill(255);
+    setObjectName("FMainMenu");
+    setWindowTitle("ZOZ Control Menu");
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 6, 8, 8);
+    root->setSpacing(6);
+
+    label1 = MakeLabel("label1", "ORVA RX-9");
+    QFont titleFont = label1->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    label1->setFont(titleFont);
+    label1->setAlignment(Qt::AlignCenter);
+    root->addWidget(label1);
+
+    // The status box.
+    auto* status = new QFrame;
+    status->setObjectName("fraStatus");
+    status->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(status);
+    grid->setContentsMargins(8, 6, 8, 8);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(3);
+    int row = 0;
+    label2 = MakeHeading(MakeLabel("label2", "ZOZ STATUS"));
+    label2->setAlignment(Qt::AlignCenter);
+    grid->addWidget(label2, row++, 0, 1, 2);
+    label6 = MakeHeading(MakeLabel("label6", "LOG"));
+    lblFileSave = MakeLabel("lblFileSave", "N/A");
+    grid->addWidget(label6, row, 0);
+    grid->addWidget(lblFileSave, row++, 1);
+    Label7 = MakeHeading(MakeLabel("Label7", "CONNECT"));
+    grid->addWidget(Label7, row++, 0, 1, 2);
+    struct UnitRow {
+        QLabel** ttl;
+        QLabel** status;
+        const char* ttlName;
+        const char* statusName;
+        const char* caption;
+    };
+    const UnitRow rows[] = {
+        {&lblIIS1TTL, &lblIIS1, "lblIIS1TTL", "lblIIS1", "IIS 1"},
+        {&lblIIS2TTL, &lblIIS2, "lblIIS2TTL", "lblIIS2", "IIS 2"},
+        {&lblSDS1TTL, &lblSDS1, "lblSDS1TTL", "lblSDS1", "SDS 1"},
+        {&lblSDS2TTL, &lblSDS2, "lblSDS2TTL", "lblSDS2", "SDS 2"},
+        {&lblEDSTTL, &lblEDS, "lblEDSTTL", "lblEDS", "EDS"},
+    };
+    for (const UnitRow& r : rows) {
+        *r.ttl = MakeLabel(r.ttlName, r.caption);
+        (*r.ttl)->setIndent(10);
+        *r.status = MakeLabel(r.statusName, "DISCONNECT");
+        QFont bold = (*r.status)->font();
+        bold.setBold(true);
+        (*r.status)->setFont(bold);
+        SetColour(*r.status, kDisconnectColor);
+        grid->addWidget(*r.ttl, row, 0);
+        grid->addWidget(*r.status, row++, 1);
+    }
+    Label8 = MakeHeading(MakeLabel("Label8", "LOCATION"));
+    grid->addWidget(Label8, row++, 0, 1, 2);
+    lblLocation = MakeLabel("lblLocation", "");
+    lblLocation->setVisible(false);
+    lblLocation->setEnabled(false);
+    lblLocation2 = MakeLabel("lblLocation2", "");
+    lblLocation2->setWordWrap(true);
+    lblLocation2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblLocation2->setMinimumHeight(lblLocation2->fontMetrics().lineSpacing() * 3);
+    grid->addWidget(lblLocation2, row++, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    root->addWidget(status);
+
+    Label3 = new DoubleClickLabel("MAINTENANCE", [this] { Label3_Click(); });
+    Label3->setObjectName("Label3");
+    MakeHeading(Label3);
+    root->addSpacing(4);
+    root->addWidget(Label3);
+    cmdSystemSWVersion = MakeButton("cmdSystemSWVersion", "SYSTEM SW VERSION");
+    cmdTest = MakeButton("cmdTest", "TEST");
+    cmdMonitoring = MakeButton("cmdMonitoring", "UNIT-ID");
+    cmdOtherFunctions = MakeButton("cmdOtherFunctions", "OTHER FUNCTIONS");
+    cmdLogs = MakeButton("cmdLogs", "LOG");
+    for (QPushButton* b : {cmdSystemSWVersion, cmdTest, cmdMonitoring, cmdOtherFunctions, cmdLogs})
+        root->addWidget(b);
+    cmdLogs->setVisible(false);
+
+    Label4 = MakeHeading(MakeLabel("Label4", "ADMINISTRATION"));
+    root->addSpacing(4);
+    root->addWidget(Label4);
+    cmdSWDownload = MakeButton("cmdSWDownload", "SW DOWNLOAD");
+    cmdAdminOthers = MakeButton("cmdAdminOthers", "OTHER FUNCTIONS");
+    root->addWidget(cmdSWDownload);
+    root->addWidget(cmdAdminOthers);
+
+    root->addStretch(1);
+    cmdHelp = MakeButton("cmdHelp", "HELP");
+    cmdExit = MakeButton("cmdExit", "EXIT");
+    root->addWidget(cmdHelp);
+    root->addWidget(cmdExit);
+
+    connect(cmdSystemSWVersion, &QPushButton::clicked, this,
+            [this] { Navigate(Child::SoftVer, "/SYSTEM SW VERSION"); });
+    connect(cmdTest, &QPushButton::clicked, this,
+            [this] { Navigate(Child::STestSelect, "/TEST"); });
+    connect(cmdMonitoring, &QPushButton::clicked, this,
+            [this] { Navigate(Child::Monitoring, "/UNIT ID"); });
+    connect(cmdOtherFunctions, &QPushButton::clicked, this,
+            [this] { Navigate(Child::OtherMainte, "/OTHER FUNCTIONS"); });
+    connect(cmdLogs, &QPushButton::clicked, this, [this] { Navigate(Child::LogSelect, "/LOG"); });
+    connect(cmdSWDownload, &QPushButton::clicked, this,
+            [this] { Navigate(Child::SoftDown, "/SW DOWNLOAD"); });
+    connect(cmdAdminOthers, &QPushButton::clicked, this,
+            [this] { Navigate(Child::OtherAdmin, "/ADMIN OTHER FUNCTIONS"); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] {
+        if (mParent) mParent->showHelpFile();
+    });
+    connect(cmdExit, &QPushButton::clicked, this, [this] {
+        if (mParent) mParent->Exit();
+    });
+
+    FMainMenu_Load();
+}
+
+void FMainMenu::FMainMenu_Load() {
+    UpdateButtons();
+    mCnctBufIIS1 = mCnctBufIIS2 = mCnctBufSDS1 = mCnctBufSDS2 = mCnctBufEDS = 0;
+}
+
+void FMainMenu::UpdateButtons() {
+    // Every button is on from loading; one leading to a screen this program
+    // does not have stays off rather than pretending.
+    auto has = [this](Child c) { return mParent && mParent->HasChild(c); };
+    cmdSystemSWVersion->setEnabled(has(Child::SoftVer));
+    cmdTest->setEnabled(has(Child::STestSelect));
+    cmdMonitoring->setEnabled(has(Child::Monitoring));
+    cmdOtherFunctions->setEnabled(has(Child::OtherMainte));
+    cmdLogs->setEnabled(has(Child::LogSelect));
+    cmdSWDownload->setEnabled(has(Child::SoftDown));
+    cmdAdminOthers->setEnabled(has(Child::OtherAdmin));
+    cmdExit->setEnabled(true);
+    cmdHelp->setEnabled(true);
+}
+
+void FMainMenu::FMainMenu_Activated() {
+    if (mParent) mParent->ActivateChild(Child::MainMenu);
+}
+
+void FMainMenu::Navigate(Child child, const char* location) {
+    if (!mParent || !mParent->HasChild(child)) return;
+    mParent->ActivateChild(child);
+    SetLocationText(lblLocation->text() + QString::fromLatin1(location));
+}
+
+bool FMainMenu::SendConnectRequest(int32_t CNCTCC) {
+    _tCOM_REQUEST_PARAM request{};
+    request.CNCT = CNCTCC;
+    request.command_ptn = PTN_CONNECT;
+    request.iPriority = 3;
+    request.dwDataLen = 0;
+    request.pbyData = nullptr;
+    mCNCTCC = CNCTCC;
+    if (!mParent) return false;
+    mParent->mCnctSendingFlag = true;
+    return mParent->SendRequest(&request);
+}
+
+int32_t* FMainMenu::MissFieldOf(int32_t cnct) {
+    switch (cnct) {
+        case CNCT_IIS1:
+            return &mCnctBufIIS1;
+        case CNCT_IIS2:
+            return &mCnctBufIIS2;
+        case CNCT_SDS1:
+            return &mCnctBufSDS1;
+        case CNCT_SDS2:
+            return &mCnctBufSDS2;
+        case CNCT_EDS:
+            return &mCnctBufEDS;
+        default:
+            return nullptr;
+    }
+}
+
+int32_t FMainMenu::MissField(int32_t cnct) const {
+    int32_t* field = const_cast<FMainMenu*>(this)->MissFieldOf(cnct);
+    return field ? *field : 0;
+}
+
+QLabel* FMainMenu::StatusLabelOf(int32_t cnct) {
+    switch (cnct) {
+        case CNCT_IIS1:
+            return lblIIS1;
+        case CNCT_IIS2:
+            return lblIIS2;
+        case CNCT_SDS1:
+            return lblSDS1;
+        case CNCT_SDS2:
+            return lblSDS2;
+        case CNCT_EDS:
+            return lblEDS;
+        default:
+            return nullptr;
+    }
+}
+
+void FMainMenu::SetUnitStatus(int32_t cnct, bool connected) {
+    QLabel* label = StatusLabelOf(cnct);
+    if (!label) return;
+    label->setText(connected ? "CONNECT" : "DISCONNECT");
+    SetColour(label, connected ? kConnectColor : kDisconnectColor);
+    label->repaint();
+}
+
+void FMainMenu::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
+    if (!rsp) return;
+    if (rsp->iResult == RSP_COMPLETE) {
+        if (rsp->command_ptn != PTN_CONNECT) {
+            platform::TraceLog::Write("Some Error?");
+            return;
+        }
+        // The answering unit names itself in EM: 0x30 + its node.
+        int32_t em = (rsp->pbyData && rsp->dwDataLen > 7) ? rsp->pbyData[7] : -1;
+        int32_t named = em - 0x30;
+        if (em >= 0x30 && zIsUnit(named)) {
+            SetUnitStatus(named, named == mCNCTCC);
+            *MissFieldOf(named) = 0;
+        } else if (int32_t* miss = MissFieldOf(mCNCTCC)) {
+            SetUnitStatus(mCNCTCC, false);
+            *miss = 0;
+        }
+        return;
+    }
+    // One failed attempt is forgiven; the second in a row shows the unit lost.
+    int32_t* miss = MissFieldOf(mCNCTCC);
+    if (!miss) return;
+    if (*miss == 1) {
+        SetUnitStatus(mCNCTCC, false);
+        *miss = 0;
+    } else {
+        *miss = 1;
+    }
+}
+
+void FMainMenu::AllDisConnect() {
+    for (int32_t unit : kAllUnits)
+        SetUnitStatus(unit, false);
+}
+
+void FMainMenu::EnableControls(int32_t connect) {
+    FChildBaseForm::EnableControls(connect);
+    cmdSWDownload->setEnabled(mParent && mParent->HasChild(Child::SoftDown));
+    cmdAdminOthers->setEnabled(mParent && mParent->HasChild(Child::OtherAdmin));
+    SetLocation();
+}
+
+void FMainMenu::SetLocation() {
+    lblLocation->setText("");
+    lblLocation2->setText("");
+}
+
+void FMainMenu::SetLocationText(const QString& text) {
+    lblLocation2->setText(text);
+    lblLocation2->repaint();
+}
+
+void FMainMenu::RefreshLogStatus(Child child, int32_t state) {
+    int index = Index(child);
+    if (index >= 0 && index < kChildCount) mLogSaved[index] = state;
+    RefreshLogStatus(child);
+}
+
+void FMainMenu::RefreshLogStatus(Child child) {
+    if (child == Child::MainMenu) return;
+    if (child == Child::Hist || child == Child::STestDL)
+        SetSavedStatus(mLogSaved[Index(child)]);
+    else
+        SetSavedStatus(255);
+}
+
+void FMainMenu::SetSavedStatus(int32_t state) {
+    lblFileSave->setText(state == 0 ? "UNSAVED" : state == 1 ? "SAVED" : "N/A");
+}
+
+void FMainMenu::ChangeSWVer(Child) {
+    SetLocationText(lblLocation->text() + "/SYSTEM SW VERSION");
+}
+
+void FMainMenu::ChangeTest(Child) {
+    SetLocationText(lblLocation->text() + "/TEST");
+}
+
+void FMainMenu::ChangeMonitoring(Child) {
+    SetLocationText(lblLocation->text() + "/UNIT ID");
+}
+
+void FMainMenu::ChangeOtherMainte(Child) {
+    SetLocationText(lblLocation->text() + "/OTHER FUNCTIONS");
+}
+
+void FMainMenu::ChangeSoftDown(Child) {
+    SetLocationText(lblLocation->text() + "/SW DOWNLOAD");
+}
+
+void FMainMenu::ChangeAdminMainte(Child) {
+    SetLocationText(lblLocation->text() + "/ADMIN OTHER FUNCTIONS");
+}
+
+void FMainMenu::ChangeAddToSW(Child) {
+    SetLocationText(lblLocation->text() + "/ADMIN OTHER FUNCTIONS\n/ADD TO AVAILABLE SOFTWARE");
+}
+
+void FMainMenu::ChangeSoftDNSelect(Child) {
+    SetLocationText(lblLocation->text() + "/SW DOWNLOAD\n/DOWNLOAD FROM ZOZ");
+}
+
+void FMainMenu::ChangeOtherFunctions(Child active) {
+    const char* leaf = active == Child::ViewFile ? "VIEW FILE"
+                       : active == Child::CRC    ? "CRC VERIFICATION"
+                                                 : nullptr;
+    if (leaf) SetLocationText(lblLocation->text() + "/OTHER FUNCTIONS\n/" + leaf);
+}
+
+void FMainMenu::ChangeLogSelect(Child active) {
+    if (active == Child::Hist) SetLocationText(lblLocation->text() + "/LOG\n/HISTORICAL DATA");
+}
+
+void FMainMenu::ChangeTestSelect(Child active) {
+    const char* leaf = active == Child::STestDL       ? "SELF TEST DOWNLOAD"
+                       : active == Child::VisualTest  ? "VISUAL TEST EXECUTED"
+                       : active == Child::PatternTest ? "PATTERN TEST EXECUTED"
+                                                      : nullptr;
+    if (leaf) SetLocationText(lblLocation->text() + "/TEST\n/" + leaf);
+}
+
+void FMainMenu::ChildScrEND(Child) {
+    SetLocationText(lblLocation->text());
+}
+
+void FMainMenu::Label3_Click() {
+    if (!cmdLogs->isHidden()) {
+        cmdLogs->setVisible(false);
+    } else if (mParent && mParent->GetMainteVisible()) {
+        cmdLogs->setVisible(true);
+    }
+}
+
+}  // namespace ZOZ

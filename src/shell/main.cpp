@@ -1,0 +1,22 @@
+// The program's entry: one instance, the support files, then the main window.
+
+#include <QApplication>
+
+#include "platform/ui/Dialogs.h"
+#include "shell/ConfigFiles.h"
+#include "shell/InstanceLock.h"
+#include "shell/ZOZMain.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::ui::InstallMessageHandler();
+
+    ZOZ::InstanceLock lock;
+    std::string folder;
+    ZOZ::Common::zGetAppPathName(folder);
+    if (!ZOZ::zStartUp(lock, folder)) return 1;
+
+    ZOZ::ZOZMain window;
+    window.show();
+    return app.exec();
+}
