@@ -110,10 +110,12 @@ bool CZProtocol::Abort() {
         return false;
     }
     {
-        std::lock_guard lk(mSeqMutex);
-        if (pSequence) {
-            pSequence->AtAbort();
-        }
+        // The receive thread may be inside a callback; keep the window
+        // responsive meanwhile rather than block it.
+        std::unique_lock lk(mSeqMutex, std::defer_lock);
+        while (!lk.try_lock_for(std::chrono::milliseconds(kPollMs)))
+            platform::PumpOneEvent();
+        if (pSequence) pSequence->AtAbort();
     }
     // Whatever the sequence queued (the self-test abort frame) goes out
     // before the threads are told to stop.
@@ -162,9 +164,8 @@ void CZProtocol::QueueResend() {
 
 bool CZProtocol::WaitQueuedWritten(int64_t timeoutMs) {
     std::unique_lock lk(mTxMutex);
-    return mTxWritten.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
-        return mWritten >= mQueued || pParam->iSndRunning == 0;
-    });
+    return mTxWritten.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                               [this] { return mWritten >= mQueued || pParam->iSndRunning == 0; });
 }
 
 void CZProtocol::SndThread(CZProtocol* self) {
@@ -183,35 +184,32 @@ void CZProtocol::SndLoop() {
     zDebugOutput("zSndThread START\n");
     platform::Event& send = pParam->hSndEvents[EVT_SEND];
     platform::Event& stop = pParam->hSndEvents[EVT_STOP_SEND];
-    while (pParam->iStop == 0) {
-        const int which = platform::Event::WaitAny(send, stop);
-        if (which == 0) {
-            pComMain->zInitDevice();
-            {
-                std::lock_guard lk(mTxMutex);
-                // Cleared before writing: a message queued during the write
-                // sets it again and is written next, never lost.
-                send.Reset();
-                const uint64_t queued = mQueued;
-                uint32_t err = 0;
-                if (!pComMain->zWriteComm(&err)) zDebugOutput("Writing is not Completed\n");
-                mWritten = queued;
-            }
-            mTxWritten.notify_all();
-            if (pParam->iSeqEnd == 0) {
-                zDebugOutput("Open RcvThread\n");
-                pParam->hRcvEvents[EVT_RECEIVE].Set();
-            }
-        } else {
-            zDebugOutput("zSndThread BREAK\n");
-            if (pParam->iLinkState != LINK_CLOSED) {
-                // The interface is closed only once nothing reads from it.
-                mRcvDone.Wait(kRcvEndBoundMs);
-                pComMain->zCloseComm();
-                pComMain->zOpenComm();
-            }
-            break;
+    for (;;) {
+        // However the stop is noticed (flag or event), the same ending runs.
+        if (pParam->iStop != 0 || platform::Event::WaitAny(send, stop) != 0) break;
+        pComMain->zInitDevice();
+        {
+            std::lock_guard lk(mTxMutex);
+            // Cleared before writing: a message queued during the write
+            // sets it again and is written next, never lost.
+            send.Reset();
+            const uint64_t queued = mQueued;
+            uint32_t err = 0;
+            if (!pComMain->zWriteComm(&err)) zDebugOutput("Writing is not Completed\n");
+            mWritten = queued;
         }
+        mTxWritten.notify_all();
+        if (pParam->iSeqEnd == 0) {
+            zDebugOutput("Open RcvThread\n");
+            pParam->hRcvEvents[EVT_RECEIVE].Set();
+        }
+    }
+    zDebugOutput("zSndThread BREAK\n");
+    if (pParam->iLinkState != LINK_CLOSED) {
+        // The interface is closed only once nothing reads from it.
+        mRcvDone.Wait(kRcvEndBoundMs);
+        pComMain->zCloseComm();
+        pComMain->zOpenComm();
     }
     zDebugOutput("zSndThread End\n");
     {

@@ -45,8 +45,7 @@ using CommonDelegate = std::function<void()>;
 
 // How the download progress window posts its own ending: dialog result,
 // message text, caption and the icon of the box.
-using ExitDownloadDelegate = std::function<void(int dialogResult, const std::string& text,
-                                                const std::string& caption,
-                                                platform::MsgKind icon)>;
+using ExitDownloadDelegate = std::function<void(
+    int dialogResult, const std::string& text, const std::string& caption, platform::MsgKind icon)>;
 
 }  // namespace ZOZ::Communication

@@ -30,12 +30,31 @@ public:
         return LDV_OK;
     }
 
+    ~FakeDevice() override {
+        {
+            std::lock_guard lk(mState->mutex);
+            ++mState->closes;
+            mState->closedAfterWrites.push_back(mState->writes.size());
+        }
+        mState->changed.notify_all();
+    }
+
     short Write(const void* message, unsigned short length) override {
-        std::lock_guard lk(mState->mutex);
-        mState->calls.push_back("write");
-        auto* p = static_cast<const uint8_t*>(message);
-        mState->writes.emplace_back(p, p + length);
-        return mState->writeStatus;
+        short status;
+        {
+            std::lock_guard lk(mState->mutex);
+            mState->calls.push_back("write");
+            auto* p = static_cast<const uint8_t*>(message);
+            mState->writes.emplace_back(p, p + length);
+            mState->writeTimes.push_back(std::chrono::steady_clock::now());
+            if (mState->responder) {
+                for (auto& m : mState->responder(mState->writes.back()))
+                    mState->incoming.push_back(std::move(m));
+            }
+            status = mState->writeStatus;
+        }
+        mState->changed.notify_all();
+        return status;
     }
 
     void RegisterEvent(platform::Event* event) override {
@@ -59,6 +78,7 @@ FakeLdv::FakeLdv(std::string name)
             d = std::make_unique<FakeDevice>(state);
             std::lock_guard lk(state->mutex);
             state->opened = true;
+            ++state->opens;
         }
         return d;
     });

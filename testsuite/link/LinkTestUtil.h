@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the link tests: a recording answer callback and a bounded wait.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/ComParam.h"
+
+namespace linktest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Answer {
+    int32_t CNCT;
+    int32_t command_ptn;
+    int32_t iResult;
+    int32_t iPriority;
+    Bytes data;
+};
+
+// Copies every answer it is given, as a screen must.
+class Recorder {
+public:
+    ZOZ::Communication::ResponseDelegate Delegate() {
+        return [this](ZOZ::Communication::_tCOM_RESPONSE_PARAM* r) {
+            Answer a{r->CNCT, r->command_ptn, r->iResult, r->iPriority, {}};
+            if (r->pbyData && r->dwDataLen > 0)
+                a.data.assign(r->pbyData, r->pbyData + r->dwDataLen);
+            {
+                std::lock_guard lk(mMutex);
+                mAnswers.push_back(std::move(a));
+            }
+            mCv.notify_all();
+        };
+    }
+    bool WaitCount(std::size_t n, int timeoutMs = 15000) {
+        std::unique_lock lk(mMutex);
+        return mCv.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                            [&] { return mAnswers.size() >= n; });
+    }
+    std::vector<Answer> Answers() {
+        std::lock_guard lk(mMutex);
+        return mAnswers;
+    }
+    std::vector<int32_t> Results() {
+        std::lock_guard lk(mMutex);
+        std::vector<int32_t> r;
+        for (auto& a : mAnswers)
+            r.push_back(a.iResult);
+        return r;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCv;
+    std::vector<Answer> mAnswers;
+};
+
+// Polls `pred` until it holds or the (generous) bound passes.
+inline bool Eventually(const std::function<bool()>& pred, int timeoutMs = 15000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace linktest
