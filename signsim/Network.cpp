@@ -163,13 +163,24 @@ void Network::Trace(const std::string& line) {
     if (mTrace) mPendingTrace.push_back(line);
 }
 
-void Network::scheduleAt(Clock::time_point due, std::function<void()> fn) {
-    mJobs.push(Job{due, mSeq++, std::move(fn)});
+uint64_t Network::scheduleAt(Clock::time_point due, std::function<void()> fn) {
+    const uint64_t id = ++mSeq;
+    mJobs.push(Job{due, id, std::move(fn)});
+    mQueued.insert(id);
+    ++mLive;
     mWake.notify_all();
+    return id;
 }
 
-void Network::Schedule(uint32_t afterMs, std::function<void()> fn) {
-    scheduleAt(Clock::now() + std::chrono::milliseconds(afterMs), std::move(fn));
+uint64_t Network::Schedule(uint32_t afterMs, std::function<void()> fn) {
+    return scheduleAt(Clock::now() + std::chrono::milliseconds(afterMs), std::move(fn));
+}
+
+void Network::Cancel(uint64_t id) {
+    // Only ids still waiting in the queue count; a job that ran is gone.
+    if (!mQueued.count(id) || !mCancelled.insert(id).second) return;
+    --mLive;
+    mWake.notify_all();
 }
 
 Network::Clock::time_point Network::transmit(Clock::time_point start, size_t bytes) {
@@ -300,18 +311,21 @@ std::optional<uint16_t> Network::AreaCrc(int node, uint8_t selector) const {
 
 bool Network::Idle() const {
     std::lock_guard lk(mMutex);
-    return mJobs.empty() && mRunning == 0;
+    return idleLocked();
 }
 
 bool Network::WaitIdle(int64_t timeoutMs) const {
     std::unique_lock lk(mMutex);
     return mWake.wait_for(lk, std::chrono::milliseconds(timeoutMs),
-                          [this] { return mJobs.empty() && mRunning == 0; });
+                          [this] { return idleLocked(); });
 }
 
 void Network::Reset() {
     std::lock_guard lk(mMutex);
     mJobs = {};
+    mQueued.clear();
+    mCancelled.clear();
+    mLive = 0;
     mInbox.clear();
     mChannelFree = Clock::now();
     buildUnits();
@@ -330,6 +344,12 @@ void Network::worker() {
         }
         Job job = mJobs.top();
         mJobs.pop();
+        mQueued.erase(job.seq);
+        if (mCancelled.erase(job.seq)) {
+            mWake.notify_all();
+            continue;
+        }
+        --mLive;
         ++mRunning;
         job.run();
         // Callbacks and events run without the lock: they may call back in.

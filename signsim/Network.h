@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,10 +78,12 @@ private:
     };
 
     void SendFromUnit(int node, Bytes payload, uint32_t afterMs) override;
-    void Schedule(uint32_t afterMs, std::function<void()> fn) override;
+    uint64_t Schedule(uint32_t afterMs, std::function<void()> fn) override;
+    void Cancel(uint64_t id) override;
     void Trace(const std::string& line) override;
 
-    void scheduleAt(Clock::time_point due, std::function<void()> fn);
+    uint64_t scheduleAt(Clock::time_point due, std::function<void()> fn);
+    bool idleLocked() const { return mLive == 0 && mRunning == 0; }
     Clock::time_point transmit(Clock::time_point start, size_t bytes);
     void deliverToZoz(Bytes message);
     void buildUnits();
@@ -92,6 +95,9 @@ private:
     mutable std::condition_variable mWake;
     std::priority_queue<Job, std::vector<Job>, std::greater<Job>> mJobs;
     uint64_t mSeq = 0;
+    std::set<uint64_t> mQueued;     // ids of the jobs in mJobs
+    std::set<uint64_t> mCancelled;  // ids still queued whose work is off
+    size_t mLive = 0;               // queued jobs that are not cancelled
     Clock::time_point mChannelFree{};
     uint32_t mBitRate;
     std::vector<std::unique_ptr<signsim::Unit>> mUnits;

@@ -219,6 +219,7 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
         }
         case 0x09:  // download start
             ++mDownloadGen;
+            cancelStatusTimers();
             mState.downloadActive = false;
             mState.lastBlock = 0;
             mState.lastStatus = 0;
@@ -242,7 +243,7 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
                     mState.selfTestRunning = true;
                     ++mState.selfTestsStarted;
                     const uint64_t gen = ++mSelfTestGen;
-                    mHost.Schedule(mConfig.selfTestMs, [this, gen] {
+                    mSelfTestTimer = mHost.Schedule(mConfig.selfTestMs, [this, gen] {
                         if (gen != mSelfTestGen || !mState.selfTestRunning) return;
                         mState.selfTestRunning = false;
                         Bytes d(18, 0x00);
@@ -257,6 +258,7 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
                 if (mState.selfTestRunning) ++mState.selfTestsAborted;
                 mState.selfTestRunning = false;
                 ++mSelfTestGen;
+                mHost.Cancel(mSelfTestTimer);
             } else {
                 mHost.Trace(name + ": self test with unknown mode, NAK");
                 control(NAK);
@@ -270,13 +272,15 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
                 mState.visualSeconds = data[3];
                 const uint64_t gen = ++mVisualGen;
                 const uint32_t ms = ((data[1] * 60u + data[2]) * 60u + data[3]) * 1000u;
-                mHost.Schedule(ms, [this, gen] {
+                mHost.Cancel(mVisualTimer);
+                mVisualTimer = mHost.Schedule(ms, [this, gen] {
                     if (gen == mVisualGen) mState.visualTestRunning = false;
                 });
                 answer(0x14, {0x80});
             } else if (dataLen >= 1 && data[0] == 0x40) {
                 mState.visualTestRunning = false;
                 ++mVisualGen;
+                mHost.Cancel(mVisualTimer);
                 answer(0x14, {0x40});
             } else {
                 mHost.Trace(name + ": visual test with unknown mode, NAK");
@@ -401,6 +405,7 @@ void Unit::downloadInfo(const uint8_t* data, size_t length) {
         return;
     }
     ++mDownloadGen;
+    cancelStatusTimers();
     Bytes& a = areaBytes(area);
     std::fill(a.begin() + static_cast<long>(offset),
               a.begin() + static_cast<long>(offset + eraseLength), 0xFF);
@@ -465,9 +470,16 @@ void Unit::downloadBlock(uint16_t block, const uint8_t* data, size_t length) {
     const uint32_t t1 = mConfig.eraseMs;
     const uint32_t t2 = t1 + mConfig.writeMs;
     const uint32_t t3 = t2 + mConfig.completeMs;
-    mHost.Schedule(t1, [this, gen] { downloadStatus(1, gen); });
-    mHost.Schedule(t2, [this, gen] { downloadStatus(2, gen); });
-    mHost.Schedule(t3, [this, gen] { downloadStatus(3, gen); });
+    cancelStatusTimers();
+    mStatusTimers.push_back(mHost.Schedule(t1, [this, gen] { downloadStatus(1, gen); }));
+    mStatusTimers.push_back(mHost.Schedule(t2, [this, gen] { downloadStatus(2, gen); }));
+    mStatusTimers.push_back(mHost.Schedule(t3, [this, gen] { downloadStatus(3, gen); }));
+}
+
+void Unit::cancelStatusTimers() {
+    for (uint64_t id : mStatusTimers)
+        mHost.Cancel(id);
+    mStatusTimers.clear();
 }
 
 void Unit::downloadStatus(int status, uint64_t generation) {

@@ -55,7 +55,9 @@ public:
     // Puts `payload` (message code, then a frame or a control byte) on the
     // channel towards the ZOZ after `afterMs`.
     virtual void SendFromUnit(int node, Bytes payload, uint32_t afterMs) = 0;
-    virtual void Schedule(uint32_t afterMs, std::function<void()> fn) = 0;
+    // Runs `fn` after `afterMs`; the returned id can cancel it.
+    virtual uint64_t Schedule(uint32_t afterMs, std::function<void()> fn) = 0;
+    virtual void Cancel(uint64_t id) = 0;
     virtual void Trace(const std::string& line) = 0;
 };
 
@@ -107,6 +109,9 @@ private:
     bool mHistoryActive = false;
 
     uint64_t mSelfTestGen = 0, mVisualGen = 0, mDownloadGen = 0;
+    uint64_t mSelfTestTimer = 0, mVisualTimer = 0;
+    std::vector<uint64_t> mStatusTimers;
+    void cancelStatusTimers();
     size_t mDownloadOffset = 0;  // where the next block goes in its area
     uint32_t mDownloadEnd = 0;   // end of the announced range in its area
     uint64_t mReceivedAll = 0;   // every data byte of the download, past the end too
