@@ -1,0 +1,67 @@
+#include "CrcText.h"
+
+#include <cstdio>
+
+#include "link/ComDefs.h"
+#include "link/Frame.h"
+#include "software/CrcInfo.h"
+#include "software/SoftKind.h"
+
+namespace ZOZ {
+
+using namespace Communication;
+
+uint8_t zCrcSelector(int32_t cnct, CrcType type) {
+    if (!zIsUnit(cnct)) return 0;
+    switch (type) {
+        case CrcType::Application:
+            return 0x01;
+        case CrcType::Boot:
+            return 0x20;
+        case CrcType::Data:
+            if (cnct == CNCT_IIS1 || cnct == CNCT_IIS2) return 0x80;
+            if (cnct == CNCT_SDS1 || cnct == CNCT_SDS2) return 0x60;
+            return 0x40;
+    }
+    return 0;
+}
+
+int zCrcFilePtn(int32_t cnct, CrcType type) {
+    if (!zIsUnit(cnct)) return 0;
+    switch (type) {
+        case CrcType::Application:
+            return 1;
+        case CrcType::Boot:
+            return 2;
+        case CrcType::Data:
+            if (cnct == CNCT_IIS1 || cnct == CNCT_IIS2) return 3;
+            if (cnct == CNCT_SDS1 || cnct == CNCT_SDS2) return 4;
+            return 5;
+    }
+    return 0;
+}
+
+std::optional<std::string> zBoardCrcText(const uint8_t* frame, int32_t len) {
+    constexpr int32_t kFirst = FRM_DATA + 3;
+    if (!frame || len < kFirst + 4 || frame[FRM_COM] != kCrcAnswer) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(frame + kFirst), 4);
+}
+
+std::string zBytesText(int64_t bytes) {
+    return std::to_string(bytes) + " Bytes";
+}
+
+std::string zCrcResultText(uint16_t crc) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "[%08X]", static_cast<unsigned>(crc));
+    return buf;
+}
+
+tPC_CRC_FIELDS zPcCrcFields(int FilePtn, uint16_t crc) {
+    // The CRC length of the kind is written here, not taken from the parse.
+    const tSOFT_KIND* kind = zSoftKind(FilePtn);
+    const int64_t crcLen = kind && kind->FilePtn == 1 ? 163840 : 131072;
+    return {zBytesText(kImageSize), zBytesText(crcLen), zCrcResultText(crc)};
+}
+
+}  // namespace ZOZ
