@@ -130,7 +130,9 @@ TEST(Faults, OversizeFrameAndStrayByteComeBeforeTheRealAnswer) {
         ASSERT_TRUE(junk);
         EXPECT_EQ((*junk)[0], 0x18);
         EXPECT_EQ((*junk)[17], r.byte17);
-        if (r.len > 0) EXPECT_EQ((*junk)[18] << 8 | (*junk)[19], r.len);
+        if (r.len > 0) {
+            EXPECT_EQ((*junk)[18] << 8 | (*junk)[19], r.len);
+        }
         ExpectAnswer(sim.client->Next(), 2, 2, 0x32, 0x8001, 0x02, {0});
         // Once more: a count of 1 is used up, no count means every answer.
         sim.client->Send(Request(2, 0x01));

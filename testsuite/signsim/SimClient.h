@@ -38,23 +38,17 @@ inline Bytes Request(int node, uint8_t com, const Bytes& data = {}, uint16_t blo
     for (uint8_t b : frame)
         bcc ^= b;
     frame.push_back(bcc);
-    Bytes msg = {0x14,
-                 static_cast<uint8_t>(frame.size() + 15),
-                 0x40,
-                 0x08,
-                 static_cast<uint8_t>(frame.size() + 1),
-                 0x01,
-                 static_cast<uint8_t>(node),
-                 0,
-                 0,
-                 0x01,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 0,
-                 static_cast<uint8_t>(0x20 + node)};
+    Bytes msg(17, 0x00);
+    msg[0] = 0x14;
+    msg[1] = static_cast<uint8_t>(frame.size() + 15);
+    msg[2] = 0x40;
+    msg[3] = 0x08;
+    msg[4] = static_cast<uint8_t>(frame.size() + 1);
+    msg[5] = 0x01;
+    msg[6] = static_cast<uint8_t>(node);
+    msg[9] = 0x01;
+    msg[16] = static_cast<uint8_t>(0x20 + node);
+    msg.reserve(msg.size() + frame.size());
     msg.insert(msg.end(), frame.begin(), frame.end());
     return msg;
 }
