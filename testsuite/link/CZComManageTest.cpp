@@ -79,8 +79,8 @@ TEST_F(LinkManager, SilentUnitIsAskedTwiceThenReportedAndTheLinkRestarts) {
     ASSERT_TRUE(Req(CNCT_IIS1, PTN_CONNECT, 3, {}, &next));
     ASSERT_TRUE(next.WaitCount(1));
     EXPECT_EQ(next.Results(), std::vector<int32_t>{RSP_COMPLETE});
-    EXPECT_EQ(S().closes, 1);
-    EXPECT_EQ(S().opens, 2);
+    EXPECT_EQ(Closes(), 1);
+    EXPECT_EQ(Opens(), 2);
     EXPECT_TRUE(WaitState(LINK_IDLE));
 }
 
@@ -93,14 +93,14 @@ TEST_F(LinkManager, AnyPriorityStartsAfterAFailure) {
         ASSERT_TRUE(Req(CNCT_SDS2, PTN_CONNECT, 2, {}, &silent));
         ASSERT_TRUE(silent.WaitCount(1));
         ASSERT_TRUE(WaitState(LINK_ERROR));
-        const int closesBefore = S().closes;
+        const int closesBefore = Closes();
         S().SetResponder(
             Peer([](const Bytes&) { return std::vector<Bytes>{UnitFrameMsg(4, 0x8001, 0x18)}; }));
         Recorder log;
         ASSERT_TRUE(Req(CNCT_SDS2, PTN_HIST_DATA, prio, {}, &log));
         ASSERT_TRUE(log.WaitCount(1));
         EXPECT_EQ(log.Results(), std::vector<int32_t>{RSP_COMPLETE});
-        EXPECT_EQ(S().closes, closesBefore + 1);
+        EXPECT_EQ(Closes(), closesBefore + 1);
         ASSERT_TRUE(WaitState(LINK_IDLE));
     }
 }
@@ -494,8 +494,8 @@ TEST_F(LinkManager, AbortReopensTheInterface) {
     ASSERT_TRUE(Req(CNCT_IIS1, PTN_CONNECT, 3));
     ASSERT_TRUE(WaitAppWrites(1));
     mgr->AbortRequest();
-    EXPECT_EQ(S().closes, 1);
-    EXPECT_EQ(S().opens, 2);
+    EXPECT_EQ(Closes(), 1);
+    EXPECT_EQ(Opens(), 2);
     EXPECT_TRUE(mgr->ComMain()->IsOpen());
     EXPECT_EQ(mgr->LinkState(), LINK_IDLE);
     EXPECT_TRUE(rec.Answers().empty());

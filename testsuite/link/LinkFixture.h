@@ -31,6 +31,14 @@ struct LinkFixture : testing::Test {
         mgr = std::make_unique<CZComManage>("PEER", t);
     }
     FakeLdvState& S() { return fake.State(); }
+    int Opens() {
+        std::lock_guard lk(S().mutex);
+        return S().opens;
+    }
+    int Closes() {
+        std::lock_guard lk(S().mutex);
+        return S().closes;
+    }
 
     // Application messages written so far (commands to the interface left out).
     std::vector<Bytes> AppWrites() {

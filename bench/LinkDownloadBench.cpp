@@ -1,0 +1,159 @@
+// A kind-1 sized download (757 blocks) through the in-process simulated
+// network with an instant channel and units that answer at once: what is
+// left is the link's own time per block.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "link/CZComManage.h"
+#include "link/ComDefs.h"
+#include "link/DownloadStore.h"
+#include "signsim/Network.h"
+#include "signsim/SimBackends.h"
+
+using namespace ZOZ::Communication;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kDevice = "SIM-BENCH";
+constexpr int kBlocks = 757;
+
+struct Answers {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int32_t> results;
+    std::vector<Clock::time_point> progressAt;
+    bool finished = false;
+
+    ResponseDelegate Delegate() {
+        return [this](_tCOM_RESPONSE_PARAM* r) {
+            std::lock_guard lk(m);
+            results.push_back(r->iResult);
+            if (r->iResult == RSP_DL_PROGRESS) progressAt.push_back(Clock::now());
+            if (r->iResult == RSP_DL_FINAL && r->dwDataLen > FRM_DATA && r->pbyData[FRM_DATA] == 3)
+                finished = true;
+            if (r->iResult == RSP_NO_RESPONSE || r->iResult == RSP_UNEXPECTED) finished = true;
+            cv.notify_all();
+        };
+    }
+    bool WaitFor(std::size_t count) {
+        std::unique_lock lk(m);
+        return cv.wait_for(lk, std::chrono::seconds(60), [&] { return results.size() >= count; });
+    }
+    bool WaitFinished() {
+        std::unique_lock lk(m);
+        return cv.wait_for(lk, std::chrono::seconds(120), [&] { return finished; });
+    }
+};
+
+bool WaitIdle(CZComManage& mgr) {
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (mgr.LinkState() != LINK_IDLE) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// 604 blocks of 217 and one of 4 bytes, then 151 of 217 and one of 1 byte.
+std::unique_ptr<tSOFT_DOWN_STORE> KindOneImage() {
+    auto store = std::make_unique<tSOFT_DOWN_STORE>();
+    int n = 0;
+    for (std::size_t region : {std::size_t{0x20000}, std::size_t{0x8000}}) {
+        std::size_t left = region;
+        for (;;) {
+            const std::size_t take = std::min<std::size_t>(kDownBlockSize, left);
+            std::memset(store->byDownBlock[n], n & 0xFF, take);
+            store->iDownBlockLen[n++] = static_cast<int32_t>(take);
+            left -= take;
+            if (take < kDownBlockSize) break;
+        }
+    }
+    store->iDownBlockCnt = n;
+    store->dwDownTotal = 0x28000;
+    return store;
+}
+
+void BM_Download757Blocks(benchmark::State& state) {
+    auto store = KindOneImage();
+    if (store->iDownBlockCnt != kBlocks) {
+        state.SkipWithError("image is not 757 blocks");
+        return;
+    }
+    std::vector<double> perBlock;
+    double wholeMs = 0;
+    for (auto _ : state) {
+        signsim::Scenario sc = signsim::Scenario::Default();
+        sc.bitRate = 0;
+        for (auto& u : sc.units) {
+            u.responseMs = 0;
+            u.eraseMs = u.writeMs = u.completeMs = 0;
+        }
+        auto net = std::make_shared<signsim::Network>(sc);
+        signsim::RegisterNetwork(kDevice, net);
+        {
+            CZComManage mgr(kDevice);
+            Answers ans;
+            _tCOM_REQUEST_PARAM p;
+            p.CNCT = CNCT_IIS1;
+            p.iPriority = 1;
+            const auto start = Clock::now();
+
+            p.command_ptn = PTN_DOWN_START;
+            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(1) || !WaitIdle(mgr)) {
+                state.SkipWithError("download start failed");
+                break;
+            }
+            const uint8_t info[8] = {0x00, 0x02, 0x80, 0x00, 0x00, 0x40, 0x00, 0x00};
+            p.command_ptn = PTN_DOWN_INFO;
+            p.dwDataLen = sizeof info;
+            p.pbyData = info;
+            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(2) || !WaitIdle(mgr)) {
+                state.SkipWithError("download information failed");
+                break;
+            }
+            tSOFT_DOWN_ZOZ_INFO dl{store->iDownBlockCnt, store.get()};
+            p.command_ptn = PTN_DOWN_DATA;
+            p.dwDataLen = sizeof dl;
+            p.pbyData = reinterpret_cast<const uint8_t*>(&dl);
+            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFinished()) {
+                state.SkipWithError("download data failed");
+                break;
+            }
+            const auto end = Clock::now();
+            std::lock_guard lk(ans.m);
+            if (ans.progressAt.size() != kBlocks - 1) {
+                state.SkipWithError("not every block was acknowledged");
+                break;
+            }
+            for (std::size_t i = 1; i < ans.progressAt.size(); ++i)
+                perBlock.push_back(std::chrono::duration<double, std::milli>(ans.progressAt[i] -
+                                                                             ans.progressAt[i - 1])
+                                       .count());
+            wholeMs = std::chrono::duration<double, std::milli>(end - start).count();
+            state.SetIterationTime(wholeMs / 1000.0);
+        }
+        signsim::UnregisterNetwork(kDevice);
+    }
+    if (perBlock.empty()) return;
+    std::sort(perBlock.begin(), perBlock.end());
+    state.counters["median_ms_per_block"] = perBlock[perBlock.size() / 2];
+    state.counters["p99_ms_per_block"] = perBlock[perBlock.size() * 99 / 100];
+    state.counters["max_ms_per_block"] = perBlock.back();
+    state.counters["whole_download_ms"] = wholeMs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Download757Blocks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
