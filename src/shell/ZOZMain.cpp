@@ -68,7 +68,7 @@ void InstallPumpHooks() {
 
 }  // namespace
 
-ZOZMain::ZOZMain() {
+ZOZMain::ZOZMain(const std::string& configFolder) {
     setObjectName("ZOZMain");
     CreateTraceLog();
     InstallPumpHooks();
@@ -94,10 +94,14 @@ ZOZMain::ZOZMain() {
 
     pApp = new CPTEApp();
     pApp->iReserved = 0;
-    Common::zReadIniFile(pApp->stConfig, pApp->stCodeTables);
+    if (configFolder.empty())
+        Common::zReadIniFile(pApp->stConfig, pApp->stCodeTables);
+    else
+        Common::zReadIniFile(pApp->stConfig, pApp->stCodeTables, configFolder);
     CreateFolders();
     pComManage = new CZComManage(pApp->stConfig.strDeviceName);
     CreateChildren();
+    UpdateMenuItems();
     mConnectPtn = 0;
     mNoPeriodicSendFlag = false;
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,7 +42,8 @@ class FOtherAdmin;
 
 class ZOZMain : public QMainWindow {
 public:
-    ZOZMain();
+    // Reads the configuration of `configFolder`, the program folder when empty.
+    explicit ZOZMain(const std::string& configFolder = std::string());
     ~ZOZMain() override;
 
     static CPTEApp* pApp;

@@ -6,9 +6,12 @@
 #include "shell/ConfigFiles.h"
 #include "shell/InstanceLock.h"
 #include "shell/ZOZMain.h"
+#include "signsim/SimBackends.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The simulated sign network serves Device_Name=SIM and udp: peers.
+    signsim::RegisterLdvBackends();
     platform::ui::InstallMessageHandler();
 
     ZOZ::InstanceLock lock;

@@ -1,0 +1,402 @@
+// The main window against the simulated sign network: the connect poll and
+// the unit display, the open failure, answer hand-over, navigation, menus,
+// the About box and closing.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ShellTestUtil.h"
+#include "link/CZComManage.h"
+#include "platform/Trace.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "shell/FAbout.h"
+#include "shell/FMainMenu.h"
+#include "shell/ZOZMain.h"
+#include "signsim/SimBackends.h"
+
+using namespace ZOZ;
+using namespace ZOZ::Communication;
+using platform::ui::ScriptedDialogs;
+using shelltest::WaitUntil;
+
+namespace {
+
+constexpr const char* kSim = "SIMSHELL";
+const char* const kStatusLabels[] = {"lblIIS1", "lblIIS2", "lblSDS1", "lblSDS2", "lblEDS"};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void Open(const std::string& device) {
+        config = std::make_unique<shelltest::ConfigFolder>(device);
+        oldCwd = std::filesystem::current_path();
+        std::filesystem::current_path(config->root);  // the trace log goes below it
+        window = std::make_unique<ZOZMain>(config->Path());
+        window->show();
+    }
+
+    void OpenSim() {
+        signsim::Scenario scenario = signsim::Scenario::Default();
+        scenario.bitRate = 0;
+        network = std::make_shared<signsim::Network>(scenario);
+        signsim::RegisterNetwork(kSim, network);
+        Open(kSim);
+    }
+
+    void TearDown() override {
+        window.reset();
+        if (network) signsim::UnregisterNetwork(kSim);
+        if (!oldCwd.empty()) std::filesystem::current_path(oldCwd);
+    }
+
+    QLabel* Label(const char* name) { return window->findChild<QLabel*>(name); }
+    QString Text(const char* name) { return Label(name)->text(); }
+    QString Location() { return Text("lblLocation2"); }
+    QPushButton* Button(const char* name) { return window->findChild<QPushButton*>(name); }
+    QMdiSubWindow* WindowOf(Child child) {
+        FChildBaseForm* form = window->ChildForm(child);
+        return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+    }
+    bool AllUnits(const QString& text) {
+        for (const char* name : kStatusLabels)
+            if (Text(name) != text) return false;
+        return true;
+    }
+    QAction* Action(const QString& menu, const QString& item) {
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text() != menu) continue;
+            if (!top->menu()) return top;
+            for (QAction* a : top->menu()->actions())
+                if (a->text() == item) return a;
+        }
+        return nullptr;
+    }
+
+    ScriptedDialogs dialogs;
+    std::shared_ptr<signsim::Network> network;
+    std::unique_ptr<shelltest::ConfigFolder> config;
+    std::filesystem::path oldCwd;
+    std::unique_ptr<ZOZMain> window;
+};
+
+TEST_F(MainWindowTest, AllFiveUnitsConnectWithinOnePollCycleAndFailedPollsStaySilent) {
+    OpenSim();
+    EXPECT_EQ(window->windowTitle(), "RX-9 Sign Portable Test Equipment Version 0.5");
+    EXPECT_EQ(window->size(), QSize(1024, 768));
+    EXPECT_TRUE(AllUnits("DISCONNECT"));
+    ASSERT_TRUE(WaitUntil([&] { return AllUnits("CONNECT"); }, 6000));
+    for (const char* name : kStatusLabels)
+        EXPECT_EQ(Label(name)->palette().color(QPalette::WindowText), FMainMenu::kConnectColor);
+
+    // EDS falls silent: one failed poll is forgiven, the second shows it lost.
+    network->UpdateFaults(7, [](signsim::Faults& f) { f.absent = true; });
+    FMainMenu* menu = window->MainMenuScreen();
+    ASSERT_TRUE(WaitUntil([&] { return menu->MissField(CNCT_EDS) == 1; }));
+    EXPECT_EQ(Text("lblEDS"), "CONNECT");
+    ASSERT_TRUE(WaitUntil([&] { return Text("lblEDS") == "DISCONNECT"; }));
+    EXPECT_EQ(menu->MissField(CNCT_EDS), 0);
+    EXPECT_EQ(Label("lblEDS")->palette().color(QPalette::WindowText), FMainMenu::kDisconnectColor);
+    EXPECT_EQ(Text("lblIIS1"), "CONNECT");
+    EXPECT_EQ(dialogs.Count(), 0u) << "failed polls show no box";
+
+    // Back on the network, it reads CONNECT again.
+    network->UpdateFaults(7, [](signsim::Faults& f) { f.absent = false; });
+    EXPECT_TRUE(WaitUntil([&] { return Text("lblEDS") == "CONNECT"; }));
+}
+
+TEST_F(MainWindowTest, AnAnswerNamingAnotherUnitMarksThatUnitDisconnected) {
+    OpenSim();
+    ASSERT_TRUE(WaitUntil([&] { return AllUnits("CONNECT"); }, 6000));
+    // IIS2's next answer carries SDS2's EM.
+    network->UpdateFaults(2, [](signsim::Faults& f) {
+        f.foreignNode = 4;
+        f.foreignCount = 1;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Text("lblSDS2") == "DISCONNECT"; }));
+    EXPECT_EQ(Text("lblIIS2"), "CONNECT");
+    EXPECT_EQ(window->MainMenuScreen()->MissField(CNCT_IIS2), 0);
+    // SDS2 answers for itself on its own poll.
+    EXPECT_TRUE(WaitUntil([&] { return Text("lblSDS2") == "CONNECT"; }));
+}
+
+TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {
+    Open("NO_SUCH_INTERFACE");
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.Count() >= 1; }, 5000));
+    EXPECT_TRUE(window->mCommErrFlag);
+    EXPECT_TRUE(AllUnits("DISCONNECT"));
+    // The poll stays suspended: further ticks send nothing and show nothing.
+    for (int i = 0; i < 12; ++i)
+        window->Timer500_Tick();
+    QCoreApplication::processEvents();
+    std::vector<QString> boxes = dialogs.MessageTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Error: Could not open network interface.");
+    EXPECT_TRUE(window->mCnctSendingFlag);
+}
+
+TEST_F(MainWindowTest, AnswersFromAnotherThreadAreCopiedAndHandledInArrivalOrder) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    struct Seen {
+        int32_t cnct, result;
+        std::vector<uint8_t> data;
+        bool onUiThread;
+    };
+    std::vector<Seen> seen;
+    window->AddRoute(
+        PTN_HIST_DATA,
+        {nullptr, [&](_tCOM_RESPONSE_PARAM* rsp) {
+             seen.push_back({rsp->CNCT, rsp->iResult,
+                             std::vector<uint8_t>(rsp->pbyData, rsp->pbyData + rsp->dwDataLen),
+                             QThread::currentThread() == qApp->thread()});
+         }});
+    constexpr int kCount = 40;
+    std::thread link([&] {
+        uint8_t frame[16];
+        for (int i = 0; i < kCount; ++i) {
+            std::fill(std::begin(frame), std::end(frame), uint8_t(i));
+            _tCOM_RESPONSE_PARAM rsp;
+            rsp.CNCT = i;
+            rsp.command_ptn = PTN_HIST_DATA;
+            rsp.iResult = (i == 5) ? RSP_NO_RESPONSE : RSP_PARTIAL;
+            rsp.dwDataLen = sizeof frame;
+            rsp.pbyData = frame;
+            window->ReceiveResponse(&rsp);
+            // The link reuses its buffer at once.
+            std::fill(std::begin(frame), std::end(frame), uint8_t(0xEE));
+        }
+    });
+    link.join();
+    ASSERT_TRUE(WaitUntil([&] { return seen.size() == kCount; }));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(seen[i].cnct, i);
+        EXPECT_EQ(seen[i].data, std::vector<uint8_t>(16, uint8_t(i)));
+        EXPECT_TRUE(seen[i].onUiThread);
+    }
+    EXPECT_EQ(seen[5].result, RSP_NO_RESPONSE);
+    std::vector<QString> boxes = dialogs.MessageTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0],
+              "Error: No response. Check communication cable and the equipment connected.");
+}
+
+TEST_F(MainWindowTest, NavigationButtonsAndMenusSetTheLocation) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    ASSERT_TRUE(WaitUntil([&] { return WindowOf(Child::MainMenu)->isVisible(); }));
+    EXPECT_EQ(window->statusBar()->findChild<QLabel*>("lblStatus")->text(), "Selected Functions");
+
+    Button("cmdOtherFunctions")->click();
+    EXPECT_TRUE(WindowOf(Child::OtherMainte)->isVisible());
+    EXPECT_EQ(window->ActiveChild(), Child::OtherMainte);
+    EXPECT_EQ(Location(), "/OTHER FUNCTIONS");
+
+    // Leaving one menu for the other hides it and shows only the new place.
+    Button("cmdAdminOthers")->click();
+    EXPECT_FALSE(WindowOf(Child::OtherMainte)->isVisible());
+    EXPECT_TRUE(WindowOf(Child::OtherAdmin)->isVisible());
+    EXPECT_EQ(Location(), "/ADMIN OTHER FUNCTIONS");
+    EXPECT_EQ(
+        WindowOf(Child::OtherAdmin)->geometry(),
+        QRect(window->mChildLeft, window->mChildTop, window->mChildWidth, window->mChildHeight));
+
+    Action("&Maintenance", "Other functions")->trigger();
+    EXPECT_TRUE(WindowOf(Child::OtherMainte)->isVisible());
+    EXPECT_EQ(Location(), "/OTHER FUNCTIONS");
+    Action("&Administration", "Other functions")->trigger();
+    EXPECT_EQ(Location(), "/ADMIN OTHER FUNCTIONS");
+
+    // Activating the main menu clears the location; the other screen stays.
+    window->findChild<QMdiArea*>("mdiArea")->setActiveSubWindow(WindowOf(Child::MainMenu));
+    EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
+    EXPECT_EQ(Location(), "");
+    EXPECT_TRUE(WindowOf(Child::OtherAdmin)->isVisible());
+}
+
+TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    struct Item {
+        const char* menu;
+        const char* item;
+        bool enabled;
+    };
+    const Item items[] = {
+        {"&File", "Save Log", false},
+        {"&File", "Exit", true},
+        {"&Edit", "Copy", false},
+        {"&Edit", "Paste", false},
+        {"&Edit", "Select All", false},
+        {"&Maintenance", "System SW Version", false},
+        {"&Maintenance", "Test", false},
+        {"&Maintenance", "Unit-ID", false},
+        {"&Maintenance", "Other functions", true},
+        {"&Administration", "Software Download", false},
+        {"&Administration", "Other functions", true},
+        {"&Help", "Contents", true},
+        {"&Help", "About", true},
+        {"ShowMenu", "", true},
+    };
+    for (const Item& i : items) {
+        QAction* action = Action(i.menu, i.item);
+        ASSERT_NE(action, nullptr) << i.menu << " " << i.item;
+        EXPECT_EQ(action->isEnabled(), i.enabled) << i.menu << " " << i.item;
+    }
+    struct ButtonState {
+        const char* name;
+        bool enabled;
+    };
+    const ButtonState buttons[] = {
+        {"cmdSystemSWVersion", false},
+        {"cmdTest", false},
+        {"cmdMonitoring", false},
+        {"cmdOtherFunctions", true},
+        {"cmdSWDownload", false},
+        {"cmdAdminOthers", true},
+        {"cmdHelp", true},
+        {"cmdExit", true},
+        {"cmdViewFile", false},
+        {"btnCrcVerify", false},
+        {"button1", false},
+    };
+    for (const ButtonState& b : buttons)
+        EXPECT_EQ(Button(b.name)->isEnabled(), b.enabled) << b.name;
+
+    // An empty slot cannot be activated, whichever way it is asked for.
+    window->ActivateChild(Child::SoftVer);
+    Action("&Maintenance", "System SW Version")->trigger();
+    Button("cmdSystemSWVersion")->click();
+    EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
+    EXPECT_EQ(Location(), "");
+    EXPECT_EQ(window->ChildForm(Child::SoftVer), nullptr);
+}
+
+// One double click, delivered as the window system reports it.
+void DoubleClick(QWidget* widget) {
+    QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent event(QEvent::MouseButtonDblClick, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(MainWindowTest, DoubleClickOnMaintenanceTogglesTheLogButtonOnlyFromTheMaintenanceMenu) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    QLabel* heading = window->MainMenuScreen()->findChild<QLabel*>("Label3");
+    QPushButton* logs = Button("cmdLogs");
+    ASSERT_TRUE(logs->isHidden());
+
+    DoubleClick(heading);
+    EXPECT_TRUE(logs->isHidden()) << "nothing happens while the maintenance menu is not shown";
+
+    Button("cmdOtherFunctions")->click();
+    DoubleClick(heading);
+    EXPECT_FALSE(logs->isHidden());
+
+    Button("cmdAdminOthers")->click();
+    DoubleClick(heading);
+    EXPECT_TRUE(logs->isHidden()) << "a further double click hides it from any screen";
+}
+
+TEST_F(MainWindowTest, ShowMenuRestoresTheMainMenuPlaceAndSize) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    QMdiSubWindow* menu = WindowOf(Child::MainMenu);
+    ASSERT_TRUE(WaitUntil([&] { return menu->isVisible(); }));
+    const QRect initial = menu->geometry();
+    EXPECT_EQ(initial.topLeft(), QPoint(0, 0));
+    EXPECT_EQ(initial.height(), window->findChild<QMdiArea*>("mdiArea")->height());
+
+    Button("cmdOtherFunctions")->click();
+    menu->setGeometry(300, 120, 150, 400);
+    Action("ShowMenu", "")->trigger();
+    EXPECT_EQ(menu->geometry(), initial);
+    EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheReleaseOfTheProgram) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    QString title, release;
+    QTimer::singleShot(0, [&] {
+        auto* about = dynamic_cast<FAbout*>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        release = about->Label3->text();
+        about->cmdOK->click();
+    });
+    Action("&Help", "About")->trigger();
+    EXPECT_EQ(title, "About this RX-9 ZOZ Software");
+    EXPECT_EQ(release, "Release 0.5");
+}
+
+TEST_F(MainWindowTest, HelpViewerThatCannotStartIsReported) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    qputenv("ZOZ_HELP_VIEWER", "/nonexistent/viewer");
+    Button("cmdHelp")->click();
+    qunsetenv("ZOZ_HELP_VIEWER");
+    std::vector<ScriptedDialogs::Shown> shown = dialogs.Recorded();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::MsgKind::Error);
+    EXPECT_FALSE(shown[0].text.isEmpty());
+
+    dialogs.Clear();
+    qputenv("ZOZ_HELP_VIEWER", "true");
+    Action("&Help", "Contents")->trigger();
+    qunsetenv("ZOZ_HELP_VIEWER");
+    EXPECT_EQ(dialogs.Count(), 0u);
+}
+
+TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndStopsTheLinkFirst) {
+    OpenSim();
+    ASSERT_TRUE(WaitUntil([&] { return AllUnits("CONNECT"); }, 6000));
+    const std::filesystem::path tmp = config->root / "tmp";
+    ASSERT_TRUE(std::filesystem::is_directory(tmp)) << "the configured folders are made at start";
+    EXPECT_TRUE(std::filesystem::is_directory(config->root / "data/Hist"));
+    std::ofstream(tmp / "SELF.TMP") << "x";
+    std::ofstream(tmp / "HIST.TMP") << "x";
+    // Keep answers coming while the window closes.
+    window->SendAbortRequestAsync();
+    Button("cmdExit")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "SELF.TMP"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "HIST.TMP"));
+    EXPECT_EQ(window->pComManage, nullptr);
+    EXPECT_EQ(ZOZMain::pApp, nullptr);
+    EXPECT_FALSE(window->SendRequest(nullptr));
+    window->Timer500_Tick();  // a late tick does nothing
+}
+
+TEST_F(MainWindowTest, TraceLogIsCreatedBelowTheWorkingFolder) {
+    Open("NO_SUCH_INTERFACE");
+    ASSERT_TRUE(WaitUntil([&] { return dialogs.Count() >= 1; }, 5000));
+    std::string path = platform::TraceLog::Path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::filesystem::exists(config->root / path));
+    QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
+    EXPECT_TRUE(QRegularExpression("^Log_\\d{6}_(0[1-9]|1[0-2])[0-5]\\d[0-5]\\d\\.txt$")
+                    .match(name)
+                    .hasMatch())
+        << name.toStdString();
+    std::ifstream in(config->root / path);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("Result Com Open Error"), std::string::npos);
+}
+
+}  // namespace
