@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -177,6 +178,9 @@ std::shared_ptr<Network> openSim(const std::string& name) {
         } else {
             return nullptr;
         }
+        if (std::getenv("ZOZ_DEBUG"))
+            net->SetTrace(
+                [](const std::string& line) { zDebugOutput("signsim: %s\n", line.c_str()); });
         it = r.networks.emplace(name, std::move(net)).first;
     }
     r.last = it->second;

@@ -41,6 +41,22 @@ TEST(Faults, AnswerDelayHoldsTheAnswerBack) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));  // never earlier than scheduled
 }
 
+TEST(Faults, ChannelTakesEachMessagesLengthAtItsBitRate) {
+    // 8000 bit/s: one byte a millisecond. A 228-byte request and its 26-byte answer
+    // cannot arrive in less than 254 ms.
+    SimNet sim("[network]\nbit_rate = 8000\n");
+    const Bytes text(200, 'A');
+    const Bytes request = Request(1, 0x15, text);
+    ASSERT_EQ(request.size(), 228u);
+    const auto start = std::chrono::steady_clock::now();
+    sim.client->Send(request);
+    auto got = sim.client->Next();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ExpectAnswer(got, 1, 1, 0x21, 0x8001, 0x16, {0});
+    EXPECT_GE(elapsed, std::chrono::milliseconds(254));
+    EXPECT_EQ(sim.net->Unit(1).lastPattern, std::string(200, 'A'));
+}
+
 TEST(Faults, NakTheNextRequestsThenServe) {
     SimNet sim("[IIS1]\nnak_requests = 2\n");
     for (int i = 0; i < 2; ++i) {
