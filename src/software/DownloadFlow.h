@@ -73,6 +73,8 @@ public:
     bool Abort();
 
     bool AbortAllowed() const { return mAbortEnabled && mEnd == End::None && !mCompleted; }
+    // The count has passed the abort point: Abort stays refused until the end.
+    bool PastAbortPoint() const { return mBytes > mAbortPoint; }
     bool Finished() const { return mEnd != End::None; }
     End Ending() const { return mEnd; }
     bool AwaitingAnswer() const { return mDownloading; }
