@@ -540,18 +540,15 @@ void ZOZMain::showHelpFile() {
     QString document = QString::fromStdString(found ? *found : folder + "/HELP.pdf");
     // The desktop's viewer unless the user names another.
     QString viewer = qEnvironmentVariable("ZOZ_HELP_VIEWER", "xdg-open");
-    if (mHelpProcess && mHelpProcess->state() != QProcess::NotRunning) {
-        if (!QProcess::startDetached(viewer, {document}))
-            platform::ui::MessageBox(this, MsgKind::Error,
-                                     QString("Could not start %1.").arg(viewer));
-        return;
-    }
     if (!mHelpProcess) {
         mHelpProcess = new QProcess(this);
         mHelpProcess->setObjectName("mHelpProcess");
     }
-    mHelpProcess->start(viewer, {document});
-    if (!mHelpProcess->waitForStarted(5000))
+    // Started detached through the one process object, so a viewer still
+    // open gets the document again and outlives the program's closing.
+    mHelpProcess->setProgram(viewer);
+    mHelpProcess->setArguments({document});
+    if (!mHelpProcess->startDetached())
         platform::ui::MessageBox(this, MsgKind::Error, mHelpProcess->errorString());
 }
 
@@ -597,7 +594,6 @@ void ZOZMain::OnClosing() {
     // The link threads stop before the state they read is released.
     delete pComManage;
     pComManage = nullptr;
-    if (mHelpProcess) mHelpProcess->disconnect();
     delete pApp;
     pApp = nullptr;
 }

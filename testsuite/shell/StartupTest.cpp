@@ -31,10 +31,14 @@ struct TempFolder {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::ui::InstallMessageHandler();  // as the entry point does first
         oldRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.root.string().c_str());
     }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", oldRuntime.toLocal8Bit()); }
+    void TearDown() override {
+        platform::SetMessageHandler({});
+        qputenv("XDG_RUNTIME_DIR", oldRuntime.toLocal8Bit());
+    }
     TempFolder runtime;
     QString oldRuntime;
     ScriptedDialogs dialogs;
