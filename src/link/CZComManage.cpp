@@ -81,6 +81,23 @@ bool CZComManage::Acceptable(const _tCOM_REQUEST_PARAM& p) {
     return p.dwDataLen <= static_cast<uint32_t>(kMaxTxLen - 3);
 }
 
+bool CZComManage::TakeLock(int64_t timeoutMs) {
+    std::unique_lock lk(mLockMutex);
+    if (!mLockFreed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                             [this] { return !hLockTaken; }))
+        return false;
+    hLockTaken = true;
+    return true;
+}
+
+void CZComManage::FreeLock() {
+    {
+        std::lock_guard lk(mLockMutex);
+        hLockTaken = false;
+    }
+    mLockFreed.notify_all();
+}
+
 void CZComManage::Restart() {
     pProtocol->Abort();
     pProtocol->InitThread();
@@ -112,7 +129,7 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         zDebugOutput("CZComManage::Request : refused while the link is being restarted\n");
         return false;
     }
-    if (!hLock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) return false;
+    if (!TakeLock(kLockWaitMs)) return false;
     ControlGuard control(mControl, mControlOwner);
 
     bool open = true;
@@ -125,7 +142,7 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         case LINK_BUSY:
             // Only a strictly more urgent request replaces the running one.
             if (pParam->iPriority <= param->iPriority) {
-                hLock.unlock();
+                FreeLock();
                 return false;
             }
             Restart();
@@ -142,7 +159,7 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         pParam->iPriority = 255;
         pParam->iLinkState = LINK_CLOSED;
         if (!pComMain->zOpenComm()) {
-            hLock.unlock();
+            FreeLock();
             ReportOpenFailure(cb);
             return false;
         }
@@ -163,7 +180,7 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         pParam->iPriority = 255;
         pParam->iLinkState = LINK_IDLE;
     }
-    hLock.unlock();
+    FreeLock();
     return started;
 }
 

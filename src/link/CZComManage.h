@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -57,7 +58,11 @@ private:
     std::mutex mDelegateMutex;  // delegate is replaced on one thread, called on another
     // The request lock: taken for at most kLockWaitMs, free again before
     // Request returns and before the open-failure callback.
-    std::timed_mutex hLock;
+    bool TakeLock(int64_t timeoutMs);
+    void FreeLock();
+    std::mutex mLockMutex;
+    std::condition_variable mLockFreed;
+    bool hLockTaken = false;
     // Serialises every change of the link (open, restart, start) between
     // Request and an AbortRequest from another thread. Its owner is kept so
     // that a request reaching us again on the same thread (an event

@@ -113,8 +113,10 @@ bool CZProtocol::Abort() {
         // The receive thread may be inside a callback; keep the window
         // responsive meanwhile rather than block it.
         std::unique_lock lk(mSeqMutex, std::defer_lock);
-        while (!lk.try_lock_for(std::chrono::milliseconds(kPollMs)))
+        while (!lk.try_lock()) {
             platform::PumpOneEvent();
+            platform::Sleep(1);
+        }
         if (pSequence) pSequence->AtAbort();
     }
     // Whatever the sequence queued (the self-test abort frame) goes out

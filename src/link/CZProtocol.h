@@ -85,7 +85,7 @@ private:
     tLINK_TIMEOUTS mTimeouts;
     // Guards pSequence and every call into it: the receive thread's
     // reactions and the requesting thread's AtRequested / AtAbort.
-    std::timed_mutex mSeqMutex;
+    std::mutex mSeqMutex;
     // Guards byTxBuf / dwTxLen between the queueing side and the writer.
     std::mutex mTxMutex;
     std::condition_variable mTxWritten;

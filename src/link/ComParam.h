@@ -11,7 +11,9 @@
 
 namespace ZOZ::Communication {
 
-#pragma pack(push, 1)
+// Not byte-packed: both records carry a pointer and never leave the
+// process, and a misaligned pointer field would trap every caller that takes
+// a reference to it.
 
 // Filled by the requesting screen. The link copies the data before Request
 // returns, so a buffer on the caller's stack suffices.
@@ -33,8 +35,6 @@ struct _tCOM_RESPONSE_PARAM {
     int32_t dwDataLen = 0;
     const uint8_t* pbyData = nullptr;  // received frame, progress data, or null
 };
-
-#pragma pack(pop)
 
 // Called with every answer to a request, on the link's receive thread (or on
 // the requesting thread when the interface fails to open).

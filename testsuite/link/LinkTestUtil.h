@@ -32,10 +32,10 @@ public:
             Answer a{r->CNCT, r->command_ptn, r->iResult, r->iPriority, {}};
             if (r->pbyData && r->dwDataLen > 0)
                 a.data.assign(r->pbyData, r->pbyData + r->dwDataLen);
-            {
-                std::lock_guard lk(mMutex);
-                mAnswers.push_back(std::move(a));
-            }
+            // Notified under the lock: a waiter that then drops the recorder
+            // cannot do so while this call still touches it.
+            std::lock_guard lk(mMutex);
+            mAnswers.push_back(std::move(a));
             mCv.notify_all();
         };
     }
