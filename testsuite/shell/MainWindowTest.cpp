@@ -119,6 +119,33 @@ TEST_F(MainWindowTest, AllFiveUnitsConnectWithinOnePollCycleAndFailedPollsStaySi
     EXPECT_TRUE(WaitUntil([&] { return Text("lblEDS") == "CONNECT"; }));
 }
 
+TEST_F(MainWindowTest, PollCycleIsOneQuietTickThenEachUnitInTurnAndWaitsForTheAnswer) {
+    OpenSim();
+    window->EnableTimer(false);
+    window->mCnctSendingFlag = false;
+    window->mConnectCnt = 0;
+    std::vector<int32_t> answered;
+    window->AddRoute(PTN_CONNECT,
+                     {nullptr, [&](_tCOM_RESPONSE_PARAM* rsp) { answered.push_back(rsp->CNCT); }});
+    std::vector<int32_t> perTick;
+    for (int tick = 0; tick < 12; ++tick) {
+        size_t before = answered.size();
+        window->Timer500_Tick();
+        if (!window->mCnctSendingFlag) {
+            perTick.push_back(0);
+            continue;
+        }
+        // While the answer is outstanding a tick sends nothing more.
+        window->Timer500_Tick();
+        ASSERT_TRUE(WaitUntil([&] { return !window->mCnctSendingFlag; }));
+        ASSERT_EQ(answered.size(), before + 1);
+        perTick.push_back(answered.back());
+    }
+    const std::vector<int32_t> expected = {0, 1, 2, 3, 4, 7, 0, 1, 2, 3, 4, 7};
+    EXPECT_EQ(perTick, expected);
+    EXPECT_TRUE(AllUnits("CONNECT"));
+}
+
 TEST_F(MainWindowTest, AnAnswerNamingAnotherUnitMarksThatUnitDisconnected) {
     OpenSim();
     ASSERT_TRUE(WaitUntil([&] { return AllUnits("CONNECT"); }, 6000));
