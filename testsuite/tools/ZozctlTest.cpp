@@ -217,6 +217,15 @@ TEST_F(ZozctlTest, HelpListsEveryCommand) {
         EXPECT_NE(r.out.find(cmd), std::string::npos) << cmd;
 }
 
+TEST_F(ZozctlTest, DefaultProgramFolderIsTheExecutablesFolder) {
+    Process p({ZOZCTL_PATH, "--device", Sim(), "version", "EDS", "--data"}, root_ / "def.out",
+              root_ / "def.err", home_.string());
+    EXPECT_EQ(p.Wait(kBoundMs), 0) << p.Err();
+    EXPECT_EQ(p.Out(), "PART.NO   VERSION   NOTES\nZUNSIGN10xx     1.6       SIGN EDS Data\n");
+    // The shipped configuration keeps its folders in the (test's) home folder.
+    EXPECT_TRUE(fs::is_directory(home_ / "RX9ZOZ/Software"));
+}
+
 TEST_F(ZozctlTest, UnknownDeviceExitsThree) {
     for (const char* cmd : {"poll", "version"}) {
         std::vector<std::string> args = {cmd};
