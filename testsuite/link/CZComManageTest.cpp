@@ -258,10 +258,13 @@ TEST_F(LinkManager, PriorityDecidesWhetherARequestReplacesTheRunningOne) {
     S().SetResponder(nullptr);
     ASSERT_TRUE(WaitState(LINK_IDLE));
     Recorder first, second;
+    const std::size_t before = AppWriteCount();
     ASSERT_TRUE(Req(CNCT_IIS2, PTN_SOFT_VER, 2, {}, &first));
     EXPECT_FALSE(Req(CNCT_IIS1, PTN_DATA_VER, 2, {}, &second));
     EXPECT_EQ(mgr->Param()->CNCT, CNCT_IIS2);
-    // The node byte of a version answer is the unit's choice; 6 completes.
+    // Answered only once the request is out: the writer drains the interface
+    // before each write. The node byte 6 completes a version answer.
+    ASSERT_TRUE(WaitAppWrites(before + 1));
     S().Push(UnitFrameMsg(6, 0x8001, 0x04, {1, 2, 3, 4}));
     EXPECT_TRUE(first.WaitCount(1));
     EXPECT_TRUE(second.Answers().empty());

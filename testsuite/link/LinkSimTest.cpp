@@ -21,7 +21,7 @@ using namespace ZOZ::Communication;
 namespace {
 
 constexpr const char* kDevice = "SIM-LINKTEST";
-constexpr tLINK_TIMEOUTS kFast{4000, 3000, 100};
+constexpr tLINK_TIMEOUTS kFast{4000, 3000, 300};
 
 struct SimLink : testing::Test {
     std::shared_ptr<signsim::Network> net;
