@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,10 @@ namespace platform {
 struct Thread::Impl {
     pthread_t handle{};
     bool joinable = false;
+    // Written by the thread itself before its body runs, so IsCurrent holds
+    // from the first line of the body even before pthread_create returns.
+    pthread_t self{};
+    std::atomic<bool> started{false};
     std::function<void()> body;
     ThreadPriority priority = ThreadPriority::Normal;
 };
@@ -22,6 +27,8 @@ namespace {
 
 void* trampoline(void* arg) {
     auto* impl = static_cast<Thread::Impl*>(arg);
+    impl->self = pthread_self();
+    impl->started.store(true, std::memory_order_release);
     if (impl->priority != ThreadPriority::Normal) {
         // A lower nice value for this thread only; without the privilege the
         // call fails and the thread simply keeps normal priority.
@@ -72,7 +79,8 @@ void Thread::Join() {
 }
 
 bool Thread::IsCurrent() const {
-    return Joinable() && pthread_equal(mImpl->handle, pthread_self()) != 0;
+    return mImpl && mImpl->started.load(std::memory_order_acquire) &&
+           pthread_equal(mImpl->self, pthread_self()) != 0;
 }
 
 void Sleep(uint32_t ms) {
