@@ -339,7 +339,9 @@ void Network::worker() {
             continue;
         }
         if (mJobs.top().due > Clock::now()) {
-            mWake.wait_until(lk, mJobs.top().due);
+            // A copy: the queue may grow (and move) while the lock is released.
+            const auto due = mJobs.top().due;
+            mWake.wait_until(lk, due);
             continue;
         }
         Job job = mJobs.top();

@@ -140,7 +140,7 @@ void Close(std::vector<uint8_t>& out, size_t at) {
 }  // namespace
 
 std::optional<AviClip> AviClip::Parse(const std::vector<uint8_t>& bytes, std::string* error) {
-    Reader reader{bytes};
+    Reader reader{.bytes = bytes};
     auto fail = [&](const std::string& why) -> std::optional<AviClip> {
         if (error) *error = why;
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "link/CZComManage.h"
 #include "platform/Trace.h"
+#include "shell/ConnectRule.h"
 #include "shell/ZOZMain.h"
 
 namespace ZOZ {
@@ -285,32 +286,14 @@ void FMainMenu::SetUnitStatus(int32_t cnct, bool connected) {
 
 void FMainMenu::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     if (!rsp) return;
-    if (rsp->iResult == RSP_COMPLETE) {
-        if (rsp->command_ptn != PTN_CONNECT) {
-            platform::TraceLog::Write("Some Error?");
-            return;
-        }
-        // The answering unit names itself in EM: 0x30 + its node.
-        int32_t em = (rsp->pbyData && rsp->dwDataLen > 7) ? rsp->pbyData[7] : -1;
-        int32_t named = em - 0x30;
-        if (em >= 0x30 && zIsUnit(named)) {
-            SetUnitStatus(named, named == mCNCTCC);
-            *MissFieldOf(named) = 0;
-        } else if (int32_t* miss = MissFieldOf(mCNCTCC)) {
-            SetUnitStatus(mCNCTCC, false);
-            *miss = 0;
-        }
+    tCONNECT_CHANGE change =
+        zApplyConnectResult(mCNCTCC, rsp->iResult, rsp->command_ptn, rsp->pbyData, rsp->dwDataLen,
+                            [this](int32_t cnct) { return MissFieldOf(cnct); });
+    if (!change.isConnectAnswer) {
+        platform::TraceLog::Write("Some Error?");
         return;
     }
-    // One failed attempt is forgiven; the second in a row shows the unit lost.
-    int32_t* miss = MissFieldOf(mCNCTCC);
-    if (!miss) return;
-    if (*miss == 1) {
-        SetUnitStatus(mCNCTCC, false);
-        *miss = 0;
-    } else {
-        *miss = 1;
-    }
+    if (change.setStatus) SetUnitStatus(change.unit, change.connected);
 }
 
 void FMainMenu::AllDisConnect() {

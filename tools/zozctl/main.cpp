@@ -27,6 +27,7 @@
 #include "platform/Paths.h"
 #include "shell/CPTEApp.h"
 #include "shell/ConfigFiles.h"
+#include "shell/ConnectRule.h"
 #include "signsim/SimBackends.h"
 #include "software/CrcText.h"
 #include "software/DownloadFlow.h"
@@ -296,20 +297,22 @@ _tCOM_REQUEST_PARAM Request(int32_t cnct, int32_t ptn, int32_t priority,
 
 int CmdPoll(Session& s, Options& o) {
     Positional(o.args, 0, "");
-    // The main menu's rule for one attempt: every unit starts disconnected; an
-    // answer names the unit that gave it.
+    // The main menu's rule, for one attempt per unit: every unit starts
+    // disconnected, and an answer may name another unit than the one asked.
     bool connected[5] = {};
+    int32_t miss[5] = {};
+    auto missOf = [&](int32_t cnct) -> int32_t* {
+        const int row = Tests::zUnitRow(cnct);
+        return row >= 0 ? &miss[row] : nullptr;
+    };
     for (_tCONNECT_PTN unit : kAllUnits) {
         int code = kDone;
         auto a = Exchange(s, Request(unit, PTN_CONNECT, 3), code);
         if (a && a->iResult == RSP_COMM_ERROR) return FailureOf(*a);
-        if (!a || a->iResult != RSP_COMPLETE || a->data.size() <= FRM_EM) continue;
-        const int32_t from = a->data[FRM_EM] - 0x30;
-        const int row = Tests::zUnitRow(from);
-        if (row >= 0)
-            connected[row] = from == unit;
-        else
-            connected[Tests::zUnitRow(unit)] = false;
+        const tCONNECT_CHANGE change = zApplyConnectResult(
+            unit, a ? a->iResult : RSP_NO_RESPONSE, a ? a->command_ptn : PTN_CONNECT,
+            a ? a->data.data() : nullptr, a ? static_cast<int32_t>(a->data.size()) : 0, missOf);
+        if (change.setStatus) connected[Tests::zUnitRow(change.unit)] = change.connected;
     }
     std::vector<zozctl::JsonObject> units;
     for (int i = 0; i < 5; ++i) {
