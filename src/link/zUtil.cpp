@@ -4,6 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/Message.h"
+#include "platform/Trace.h"
+
 namespace ZOZ::Common {
 
 std::string zConvErrCode(uint32_t dwErrCode) {
@@ -36,6 +39,21 @@ int32_t zAsc2Iw(const char* lpStr, int32_t lBase, int32_t* lRslt) {
         if (value > limit) value = limit;  // saturate, keep consuming digits
     }
     return static_cast<int32_t>(negative ? -value : value);
+}
+
+void zFileIoErrMessage(uint32_t kind, const std::string& strFileName, int iOsError) {
+    static const char* const kHeadlines[4] = {
+        "Could not open file.",
+        "Could not read file.",
+        "Could not write file.",
+        "Could not close file.",
+    };
+    const char* headline = kind < 4 ? kHeadlines[kind] : "Could not access file.";
+    const std::string msg = std::string(headline) + "\n" + strFileName + "\n" +
+                            zConvErrCode(static_cast<uint32_t>(iOsError));
+    platform::TraceLog::Write(">> " + msg);
+    zDebugOutput(">> %s\n", msg.c_str());
+    platform::ShowMessage(platform::MsgKind::Error, msg);
 }
 
 }  // namespace ZOZ::Common

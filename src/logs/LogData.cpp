@@ -73,13 +73,6 @@ bool IsSoftwareKind(const std::string& tag) {
     return false;
 }
 
-void ReportFileError(const char* headline, const std::string& fileName, int err) {
-    std::string msg =
-        std::string(headline) + "\n" + fileName + "\n" + ZOZ::Common::zConvErrCode(err);
-    platform::TraceLog::Write(">> " + msg);
-    platform::ShowMessage(platform::MsgKind::Error, msg);
-}
-
 }  // namespace
 
 std::string EquipName(uint8_t byEqCode) {
@@ -214,7 +207,7 @@ bool LogData::SaveLogs(const std::string& fileName) const {
 
     int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        ReportFileError("Could not open file.", fileName, errno);
+        ZOZ::Common::zFileIoErrMessage(0, fileName, errno);
         return false;
     }
     int err = 0;
@@ -234,7 +227,7 @@ bool LogData::SaveLogs(const std::string& fileName) const {
     if (err != 0) {
         // What was written is incomplete: leave no file that looks like a log.
         if (regular) ::unlink(fileName.c_str());
-        ReportFileError("Could not write file.", fileName, err);
+        ZOZ::Common::zFileIoErrMessage(2, fileName, err);
         return false;
     }
     return true;

@@ -115,18 +115,4 @@ int zReadZozIniFile(tZOZ_CONFIG& config, Logs::tLOG_CODE_TABLES& tables, const s
     return 1;
 }
 
-void zFileIoErrMessage(uint32_t kind, const std::string& strFileName, int iOsError) {
-    static const char* const kHeadlines[4] = {
-        "Could not open file.",
-        "Could not read file.",
-        "Could not write file.",
-        "Could not close file.",
-    };
-    const char* headline = kind < 4 ? kHeadlines[kind] : "Could not access file.";
-    const std::string msg = std::string(headline) + "\n" + strFileName + "\n" +
-                            zConvErrCode(static_cast<uint32_t>(iOsError));
-    Trace(">> " + msg);
-    platform::ShowMessage(platform::MsgKind::Error, msg);
-}
-
 }  // namespace ZOZ::Common

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/zUtil.h"
 #include "logs/CommaText.h"
 #include "logs/LogCodeTables.h"
 
@@ -65,10 +66,6 @@ int zReadIniFile(tZOZ_CONFIG& config, Logs::tLOG_CODE_TABLES& tables, const std:
 // iEqCount gets the number of equipment entries. Returns 1.
 int zReadZozIniFile(tZOZ_CONFIG& config, Logs::tLOG_CODE_TABLES& tables, const std::string& strINI,
                     int& iEqCount);
-
-// The "Error" box for a failed file operation: headline by kind (0 open,
-// 1 read, 2 write, 3 close), the file name, the system's text for the error.
-void zFileIoErrMessage(uint32_t kind, const std::string& strFileName, int iOsError = errno);
 
 }  // namespace Common
 }  // namespace ZOZ

@@ -32,15 +32,6 @@ constexpr int kPumpBytes = 4096;
 
 enum FileIoKind { kIoOpen = 0, kIoRead = 1 };
 
-// The file-error box: headline, file name and the system's text, one a line.
-void ReportFileError(FileIoKind kind, const std::string& fileName, int err) {
-    static const char* const kHeadline[] = {"Could not open file.", "Could not read file."};
-    std::string text = std::string(kHeadline[kind]) + "\n" + fileName + "\n" +
-                       Common::zConvErrCode(static_cast<uint32_t>(err));
-    zDebugOutput(">> %s\n", text.c_str());
-    platform::ShowMessage(platform::MsgKind::Error, text);
-}
-
 void ReportOutsideImage(const std::string& fileName, size_t lineIdx) {
     std::string text = "Line " + std::to_string(lineIdx + 1) + " of [ " + fileName +
                        " ] holds data outside the software image.\nThe software set is not used.";
@@ -222,7 +213,7 @@ int zReadFileCRC(const _tCRC_INFO& info, int idx) {
     auto& lines = m_strListCRC[idx];
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ReportFileError(kIoOpen, name, errno);
+        Common::zFileIoErrMessage(kIoOpen, name, errno);
         return 0;
     }
     std::vector<char> chunk(256 * 1024);
@@ -235,7 +226,7 @@ int zReadFileCRC(const _tCRC_INFO& info, int idx) {
         if (n < 0 || (total += n) > kMaxSetFileBytes) {
             int err = n < 0 ? errno : EFBIG;
             ::close(fd);
-            ReportFileError(kIoRead, name, err);
+            Common::zFileIoErrMessage(kIoRead, name, err);
             return 0;
         }
         if (n == 0) break;
