@@ -49,12 +49,7 @@ struct SimLink : testing::Test {
     }
     bool Req(int32_t cnct, int32_t ptn, int32_t prio, const Bytes& data = {},
              Recorder* r = nullptr) {
-        _tCOM_REQUEST_PARAM p;
-        p.CNCT = cnct;
-        p.command_ptn = ptn;
-        p.iPriority = prio;
-        p.dwDataLen = static_cast<uint32_t>(data.size());
-        p.pbyData = data.empty() ? nullptr : data.data();
+        _tCOM_REQUEST_PARAM p = linktest::MakeRequest(cnct, ptn, prio, data);
         return mgr->Request(&p, (r ? r : &rec)->Delegate());
     }
     bool ReqRaw(int32_t cnct, int32_t ptn, int32_t prio, const void* data, uint32_t len,

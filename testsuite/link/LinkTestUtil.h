@@ -72,4 +72,16 @@ inline bool Eventually(const std::function<bool()>& pred, int timeoutMs = 15000)
     return true;
 }
 
+// A request record over `data`, which must outlive the Request call.
+inline ZOZ::Communication::_tCOM_REQUEST_PARAM MakeRequest(int32_t cnct, int32_t ptn, int32_t prio,
+                                                           const std::vector<uint8_t>& data) {
+    ZOZ::Communication::_tCOM_REQUEST_PARAM p;
+    p.CNCT = cnct;
+    p.command_ptn = ptn;
+    p.iPriority = prio;
+    p.dwDataLen = static_cast<uint32_t>(data.size());
+    p.pbyData = data.empty() ? nullptr : data.data();
+    return p;
+}
+
 }  // namespace linktest
