@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/AviClip.h"
+#include "screens/AviClip.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "platform/Message.h"
-#include "shell/ConfigFiles.h"
+#include "app/ConfigFiles.h"
 
 namespace ZOZ {
 

@@ -22,12 +22,14 @@
 #include "platform/Pump.h"
 #include "platform/Trace.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/CPTEApp.h"
-#include "shell/ConfigFiles.h"
-#include "shell/FAbout.h"
-#include "shell/FMainMenu.h"
-#include "shell/FOtherAdmin.h"
-#include "shell/FOtherMainte.h"
+#include "app/CPTEApp.h"
+#include "app/ConfigFiles.h"
+#include "app/Navigation.h"
+#include "screens/FAbout.h"
+#include "screens/FMainMenu.h"
+#include "screens/FOtherAdmin.h"
+#include "screens/FOtherMainte.h"
+#include "shell/Screens.h"
 
 namespace ZOZ {
 
@@ -92,14 +94,11 @@ ZOZMain::ZOZMain(const std::string& configFolder) {
     connect(mTimer, &QTimer::timeout, this, [this] { Timer500_Tick(); });
     mTimer->start();
 
-    pApp = new CPTEApp();
-    pApp->iReserved = 0;
-    if (configFolder.empty())
-        Common::zReadIniFile(pApp->stConfig, pApp->stCodeTables);
-    else
-        Common::zReadIniFile(pApp->stConfig, pApp->stCodeTables, configFolder);
-    CreateFolders();
-    pComManage = new CZComManage(pApp->stConfig.strDeviceName);
+    pApp = &mRoot.App();
+    // Its result is not examined: the readers have reported what failed.
+    mRoot.ReadConfiguration(configFolder);
+    mRoot.CreateDataFolders();
+    mRoot.StartLink();
     CreateChildren();
     UpdateMenuItems();
     mConnectPtn = 0;
@@ -149,32 +148,18 @@ void ZOZMain::CreateMenus() {
     mEditMenu->addAction("Select All")->setEnabled(false);
 
     mMainteMenu = bar->addMenu("&Maintenance");
-    mSoftVerAction = mMainteMenu->addAction("System SW Version");
-    mTestAction = mMainteMenu->addAction("Test");
-    mUnitIdAction = mMainteMenu->addAction("Unit-ID");
-    mMainteOtherAction = mMainteMenu->addAction("Other functions");
     mAdminMenu = bar->addMenu("&Administration");
-    mSoftDownAction = mAdminMenu->addAction("Software Download");
-    mAdminOtherAction = mAdminMenu->addAction("Other functions");
-
-    struct Nav {
-        QAction* action;
-        Child child;
-        void (ZOZMain::*location)(int32_t);
-    };
-    const Nav navs[] = {
-        {mSoftVerAction, Child::SoftVer, &ZOZMain::ChangeSWVer},
-        {mTestAction, Child::STestSelect, &ZOZMain::ChangeTest},
-        {mUnitIdAction, Child::Monitoring, &ZOZMain::ChangeMonitoring},
-        {mMainteOtherAction, Child::OtherMainte, &ZOZMain::ChangeOtherMainte},
-        {mSoftDownAction, Child::SoftDown, &ZOZMain::ChangeSoftDown},
-        {mAdminOtherAction, Child::OtherAdmin, &ZOZMain::ChangeAdminMainte},
-    };
-    for (const Nav& nav : navs) {
-        connect(nav.action, &QAction::triggered, this, [this, nav] {
-            if (!HasChild(nav.child)) return;
-            ActivateChild(nav.child);
-            (this->*nav.location)(0);
+    for (const NavEntry& nav : NavTable()) {
+        if (nav.menu == MenuBar::None || !nav.menuItem) continue;
+        QMenu* menu = nav.menu == MenuBar::Maintenance ? mMainteMenu : mAdminMenu;
+        QAction* action = menu->addAction(QString::fromUtf8(nav.menuItem));
+        mNavActions[Index(nav.child)] = action;
+        const Child child = nav.child;
+        const LocationCall location = nav.reachedBy;
+        connect(action, &QAction::triggered, this, [this, child, location] {
+            if (!HasChild(child)) return;
+            ActivateChild(child);
+            ChangeLocation(location);
         });
     }
 
@@ -198,27 +183,8 @@ void ZOZMain::UpdateMenuItems() {
     bool logScreen = mActiveChild == Child::Hist || mActiveChild == Child::STestDL;
     mSaveLogAction->setEnabled(logScreen && saver.saveEnabled && saver.saveEnabled());
     // Items leading to a screen this program does not have stay off.
-    mSoftVerAction->setEnabled(HasChild(Child::SoftVer));
-    mTestAction->setEnabled(HasChild(Child::STestSelect));
-    mUnitIdAction->setEnabled(HasChild(Child::Monitoring));
-    mMainteOtherAction->setEnabled(HasChild(Child::OtherMainte));
-    mSoftDownAction->setEnabled(HasChild(Child::SoftDown));
-    mAdminOtherAction->setEnabled(HasChild(Child::OtherAdmin));
-}
-
-void ZOZMain::CreateFolders() {
-    // In this order; the first that cannot be made ends the series.
-    for (const std::string& folder :
-         {pApp->stConfig.strOpenFile, pApp->stConfig.strHistFile, pApp->stConfig.strSelfFile,
-          pApp->stConfig.stTmpFiles.strTmpDir}) {
-        std::error_code ec;
-        std::filesystem::path path(platform::ExpandHome(folder));
-        if (folder.empty()) break;
-        if (std::filesystem::is_directory(path, ec)) continue;
-        // Parents too: the shipped folders lie below one that a fresh
-        // installation does not have yet.
-        if (!std::filesystem::create_directories(path, ec) || ec) break;
-    }
+    for (int i = 0; i < kChildCount; ++i)
+        if (mNavActions[i]) mNavActions[i]->setEnabled(HasChild(static_cast<Child>(i)));
 }
 
 void ZOZMain::CreateChildren() {
@@ -228,11 +194,20 @@ void ZOZMain::CreateChildren() {
     mChildren[Index(Child::OtherMainte)] = mOtherMainte;
     mOtherAdmin = new FOtherAdmin(this);
     mChildren[Index(Child::OtherAdmin)] = mOtherAdmin;
-    // The other screens fill their slots here, with their answer routes.
+    // The feature screens fill their slots and register their routes.
+    CreateFeatureScreens(*this, mChildren);
 
     AddRoute(PTN_CONNECT,
              {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { mMainMenu->ReceiveResponse(rsp); }});
     AddCommErrorHandler([this] { mMainMenu->AllDisConnect(); });
+    mPoll.SetSenders({
+        [this](int32_t cnct) { return mMainMenu->SendConnectRequest(cnct); },
+        nullptr,
+        [this] {
+            FChildBaseForm* monitoring = ChildForm(Child::Monitoring);
+            return monitoring && monitoring->isVisible();
+        },
+    });
 
     for (int i = 0; i < kChildCount; ++i) {
         if (!mChildren[i]) continue;
@@ -280,8 +255,7 @@ void ZOZMain::ZOZMain_Load() {
             mWindows[i]->hide();
         }
     mMdi->setActiveSubWindow(menu);
-    mCnctSendingFlag = false;
-    mCommErrFlag = false;
+    mPoll.Load();
 }
 
 bool ZOZMain::HasChild(Child child) const {
@@ -303,16 +277,33 @@ void ZOZMain::AddCommErrorHandler(std::function<void()> handler) {
 }
 
 void ZOZMain::SetLogSaver(Child child, LogSaver saver) {
-    if (HasChild(child)) mLogSavers[Index(child)] = std::move(saver);
+    const int i = Index(child);
+    if (i >= 0 && i < kChildCount) mLogSavers[i] = std::move(saver);
+}
+
+void ZOZMain::SetIOStatusSender(std::function<bool(int32_t cnct)> sender) {
+    mPoll.SetIOStatusSender(std::move(sender));
+}
+
+void ZOZMain::SetDownloadFileCheck(
+    std::function<int32_t(const std::string& name, int32_t filePtn)> check) {
+    mDownloadFileCheck = std::move(check);
+}
+
+int32_t ZOZMain::GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) {
+    // The menu gets its own copy of the name.
+    const std::string name = strName;
+    return mDownloadFileCheck ? mDownloadFileCheck(name, FilePtn) : 0;
 }
 
 bool ZOZMain::SendRequest(_tCOM_REQUEST_PARAM* param) {
-    if (!pComManage || mClosed || !param) return false;
-    return pComManage->Request(param, [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); });
+    CZComManage* link = mRoot.Link();
+    if (!link || mClosed || !param) return false;
+    return link->Request(param, [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); });
 }
 
 void ZOZMain::SendAbortRequest() {
-    if (pComManage) pComManage->AbortRequest();
+    if (CZComManage* link = mRoot.Link()) link->AbortRequest();
 }
 
 void ZOZMain::SendAbortRequestAsync() {
@@ -392,14 +383,13 @@ void ZOZMain::ReceiveResponse2() {
         platform::TraceLog::Write("Result Com Open Error");
         for (const auto& handler : mCommErrorHandlers)
             handler();
-        mCommErrFlag = true;
+        mPoll.OnCommError();
     }
     if (mClosed) return;
     if (known)
         for (const ResponseRoute& route : mRoutes[ptn])
             if (route.receive) route.receive(rsp);
-    const bool download = ptn >= PTN_DOWN_START && ptn <= PTN_DOWN_FINAL_ACK;
-    if (!mCommErrFlag && !download) mCnctSendingFlag = false;
+    mPoll.OnAnswer(ptn);
 }
 
 void ZOZMain::ActivateChild(Child child) {
@@ -416,6 +406,10 @@ void ZOZMain::ActivateChild(Child child) {
     mWindows[target]->show();
     mWindows[target]->raise();
     mMdi->setActiveSubWindow(mWindows[target]);
+    // Keyboard focus follows, also when the window is not active yet: the
+    // main menu's button must not hold it, or the window's later activation
+    // would activate the main menu again and clear the new location.
+    if (other) mChildren[target]->setFocus(Qt::OtherFocusReason);
     mMainMenu->RefreshLogStatus(child);
     if (other) QApplication::restoreOverrideCursor();
 }
@@ -440,47 +434,51 @@ void ZOZMain::ShowAbout() {
     about.exec();
 }
 
+void ZOZMain::ChangeLocation(LocationCall call) {
+    mMainMenu->ChangeLocation(call, mActiveChild);
+}
+
 void ZOZMain::ChangeOtherFunctions(int32_t) {
-    mMainMenu->ChangeOtherFunctions(mActiveChild);
+    ChangeLocation(LocationCall::OtherFunctions);
 }
 void ZOZMain::ChangeOtherAdmin(int32_t) {
-    mMainMenu->ChangeAdminMainte(mActiveChild);
+    ChangeLocation(LocationCall::AdminMainte);
 }
 void ZOZMain::ChangeLogSelect(int32_t) {
-    mMainMenu->ChangeLogSelect(mActiveChild);
+    ChangeLocation(LocationCall::LogSelect);
 }
 void ZOZMain::ChangeTestSelect(int32_t) {
-    mMainMenu->ChangeTestSelect(mActiveChild);
+    ChangeLocation(LocationCall::TestSelect);
 }
 void ZOZMain::ChangeSoftDNSelect(int32_t) {
-    mMainMenu->ChangeSoftDNSelect(mActiveChild);
+    ChangeLocation(LocationCall::SoftDNSelect);
 }
 void ZOZMain::ChangeSWVer(int32_t) {
-    mMainMenu->ChangeSWVer(mActiveChild);
+    ChangeLocation(LocationCall::SWVer);
 }
 void ZOZMain::ChangeLog(int32_t) {
-    mMainMenu->ChangeLogSelect(mActiveChild);
+    ChangeLocation(LocationCall::LogSelect);
 }
 void ZOZMain::ChangeTest(int32_t) {
-    mMainMenu->ChangeTest(mActiveChild);
+    ChangeLocation(LocationCall::Test);
 }
 void ZOZMain::ChangeMonitoring(int32_t) {
-    mMainMenu->ChangeMonitoring(mActiveChild);
+    ChangeLocation(LocationCall::Monitoring);
 }
 void ZOZMain::ChangeOtherMainte(int32_t) {
-    mMainMenu->ChangeOtherMainte(mActiveChild);
+    ChangeLocation(LocationCall::OtherMainte);
 }
 void ZOZMain::ChangeSoftDown(int32_t) {
-    mMainMenu->ChangeSoftDown(mActiveChild);
+    ChangeLocation(LocationCall::SoftDown);
 }
 void ZOZMain::ChangeAdminMainte(int32_t) {
-    mMainMenu->ChangeAdminMainte(mActiveChild);
+    ChangeLocation(LocationCall::AdminMainte);
 }
 void ZOZMain::ChangeAddToSW(int32_t) {
-    mMainMenu->ChangeAddToSW(mActiveChild);
+    ChangeLocation(LocationCall::AddToSW);
 }
 void ZOZMain::ChildScrEND(int32_t) {
-    mMainMenu->ChildScrEND(mActiveChild);
+    ChangeLocation(LocationCall::ChildScrEND);
 }
 
 void ZOZMain::RefreshLogStatus(int32_t state) {
@@ -515,23 +513,8 @@ bool ZOZMain::GetMainteVisible() const {
 }
 
 void ZOZMain::Timer500_Tick() {
-    if (mCnctSendingFlag || mClosed) return;
-    if (mConnectCnt < 1 || mConnectCnt > 5) mConnectCnt = 0;
-    static constexpr int32_t kStepUnit[6] = {0,         CNCT_IIS1, CNCT_IIS2,
-                                             CNCT_SDS1, CNCT_SDS2, CNCT_EDS};
-    const int32_t unit = kStepUnit[mConnectCnt];
-    FChildBaseForm* monitoring = ChildForm(Child::Monitoring);
-    if (monitoring && monitoring->isVisible()) {
-        if (mConnectCnt == 0)
-            mMonitoringCnt = mMonitoringCnt == 0 ? 1 : 0;
-        else if (mMonitoringCnt == 1 && mSendIOStatusRequest)
-            mSendIOStatusRequest(unit);
-        else
-            mMainMenu->SendConnectRequest(unit);
-    } else if (unit != 0) {
-        mMainMenu->SendConnectRequest(unit);
-    }
-    ++mConnectCnt;
+    if (mClosed) return;
+    mPoll.Tick();
 }
 
 void ZOZMain::showHelpFile() {
@@ -571,10 +554,10 @@ void ZOZMain::OnClosing() {
     for (QMdiSubWindow* window : mWindows)
         if (window) window->hide();
 
-    if (pApp) {
+    {
         // A missing file is no error; any other failure skips the rest.
         for (const std::string& name :
-             {pApp->stConfig.stTmpFiles.strTmpSlfFile, pApp->stConfig.stTmpFiles.strTmpHstFile}) {
+             {App().stConfig.stTmpFiles.strTmpSlfFile, App().stConfig.stTmpFiles.strTmpHstFile}) {
             if (name.empty()) continue;
             std::error_code ec;
             std::filesystem::remove(platform::ExpandHome(name), ec);
@@ -591,10 +574,9 @@ void ZOZMain::OnClosing() {
         std::lock_guard lk(mAbortMutex);
         if (mAbortThread.joinable()) mAbortThread.join();
     }
-    // The link threads stop before the state they read is released.
-    delete pComManage;
-    pComManage = nullptr;
-    delete pApp;
+    // The link threads stop before the state they read is released (with
+    // the window).
+    mRoot.StopLink();
     pApp = nullptr;
 }
 

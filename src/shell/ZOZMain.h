@@ -16,9 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppRoot.h"
+#include "app/Child.h"
+#include "app/Navigation.h"
+#include "app/PollCycle.h"
 #include "link/ComDefs.h"
 #include "link/ComParam.h"
-#include "shell/Child.h"
+#include "screens/ScreenHost.h"
 
 class QAction;
 class QLabel;
@@ -30,9 +34,6 @@ class QTimer;
 class FChildBaseForm;
 struct CPTEApp;
 
-namespace ZOZ::Communication {
-class CZComManage;
-}
 
 namespace ZOZ {
 
@@ -40,95 +41,82 @@ class FMainMenu;
 class FOtherMainte;
 class FOtherAdmin;
 
-class ZOZMain : public QMainWindow {
+class ZOZMain : public QMainWindow, public ScreenHost {
 public:
     // Reads the configuration of `configFolder`, the program folder when empty.
     explicit ZOZMain(const std::string& configFolder = std::string());
     ~ZOZMain() override;
 
+    // The state of the one window, for code that has no host at hand.
     static CPTEApp* pApp;
 
-    // --- operations the screens call -------------------------------------
-    bool SendRequest(Communication::_tCOM_REQUEST_PARAM* param);
-    void SendAbortRequest();
-    void SendAbortRequestAsync();
+    // --- ScreenHost ----------------------------------------------------------
+    CPTEApp& App() override { return mRoot.App(); }
+    bool SendRequest(Communication::_tCOM_REQUEST_PARAM* param) override;
+    void SendAbortRequest() override;
+    void SendAbortRequestAsync() override;
+    void AddRoute(int32_t commandPtn, ResponseRoute route) override;
+    void AddCommErrorHandler(std::function<void()> handler) override;
+    void SetLogSaver(Child child, LogSaver saver) override;
+    void SetIOStatusSender(std::function<bool(int32_t cnct)> sender) override;
+    void SetDownloadFileCheck(
+        std::function<int32_t(const std::string& name, int32_t filePtn)> check) override;
+
+    void ActivateChild(Child child) override;
+    bool HasChild(Child child) const override;
+    Child ActiveChild() const override { return mActiveChild; }
+    bool GetMainteVisible() const override;
+
+    void ChangeOtherFunctions(int32_t state) override;
+    void ChangeOtherAdmin(int32_t state) override;
+    void ChangeLogSelect(int32_t state) override;
+    void ChangeTestSelect(int32_t state) override;
+    void ChangeSoftDNSelect(int32_t state) override;
+    void ChangeSWVer(int32_t state) override;
+    void ChangeLog(int32_t state) override;
+    void ChangeTest(int32_t state) override;
+    void ChangeMonitoring(int32_t state) override;
+    void ChangeOtherMainte(int32_t state) override;
+    void ChangeSoftDown(int32_t state) override;
+    void ChangeAdminMainte(int32_t state) override;
+    void ChangeAddToSW(int32_t state) override;
+    void ChildScrEND(int32_t state) override;
+    void RefreshLogStatus(int32_t state) override;
+    void IndicateSavedStatus(int32_t state) override;
+
+    bool CnctSendingFlag() const override { return mPoll.mCnctSendingFlag; }
+    void SetCnctSendingFlag(bool value) override { mPoll.mCnctSendingFlag = value; }
+    bool DownloadingFlag() const override { return mDownloadingFlag; }
+    void SetDownloadingFlag(bool value) override { mDownloadingFlag = value; }
+    bool NoPeriodicSendFlag() const override { return mNoPeriodicSendFlag; }
+    void SetNoPeriodicSendFlag(bool value) override { mNoPeriodicSendFlag = value; }
+    int32_t ConnectPtn() const override { return mConnectPtn; }
+    void SetConnectPtn(int32_t value) override { mConnectPtn = value; }
+
+    int32_t GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) override;
+    void EnableMenu(bool enable) override;
+    void EnableTimer(bool enable) override;
+    void showHelpFile() override;
+    void Exit() override;  // callable from any thread
+
+    // --- the window's own ----------------------------------------------------
     void ReceiveResponse(Communication::_tCOM_RESPONSE_PARAM* rsp);
-    void ActivateChild(Child child);
-
-    void ChangeOtherFunctions(int32_t state);
-    void ChangeOtherAdmin(int32_t state);
-    void ChangeLogSelect(int32_t state);
-    void ChangeTestSelect(int32_t state);
-    void ChangeSoftDNSelect(int32_t state);
-    void ChangeSWVer(int32_t state);
-    void ChangeLog(int32_t state);
-    void ChangeTest(int32_t state);
-    void ChangeMonitoring(int32_t state);
-    void ChangeOtherMainte(int32_t state);
-    void ChangeSoftDown(int32_t state);
-    void ChangeAdminMainte(int32_t state);
-    void ChangeAddToSW(int32_t state);
-    void ChildScrEND(int32_t state);
-    void RefreshLogStatus(int32_t state);
-    void IndicateSavedStatus(int32_t state);
-
     void ConnectEquip();
-    void EnableMenu(bool enable);
-    void EnableTimer(bool enable);
-    bool GetMainteVisible() const;
-    void showHelpFile();
-    void Exit();  // callable from any thread
-
-    int32_t ConnectPtn() const { return mConnectPtn; }
-    void SetConnectPtn(int32_t value) { mConnectPtn = value; }
-    bool NoPeriodicSendFlag() const { return mNoPeriodicSendFlag; }
-    void SetNoPeriodicSendFlag(bool value) { mNoPeriodicSendFlag = value; }
-
-    // Whether the screen exists in this program; only existing screens can
-    // be activated, and the buttons and menu items leading elsewhere are off.
-    bool HasChild(Child child) const;
     FChildBaseForm* ChildForm(Child child) const;
-    Child ActiveChild() const { return mActiveChild; }
     FMainMenu* MainMenuScreen() const { return mMainMenu; }
+    // The 500 ms poll and its flags (mConnectCnt, mMonitoringCnt,
+    // mCnctSendingFlag, mCommErrFlag).
+    PollCycle& Poll() { return mPoll; }
+    // The request manager; nullptr once the window has closed.
+    Communication::CZComManage* ComManage() const { return mRoot.Link(); }
 
-    // --- answer routing ----------------------------------------------------
-    // A screen that owns a command pattern registers what it does with the
-    // answers: `noResponse` runs before the "No response" box (re-enabling
-    // its controls), `receive` gets every answer of the pattern.
-    struct ResponseRoute {
-        std::function<void()> noResponse;
-        std::function<void(Communication::_tCOM_RESPONSE_PARAM*)> receive;
-    };
-    void AddRoute(int32_t commandPtn, ResponseRoute route);
-    // Run when the network interface cannot be opened (units shown disconnected).
-    void AddCommErrorHandler(std::function<void()> handler);
-
-    // The log screens' part in "File / Save Log": whether there is something
-    // to save, and saving it.
-    struct LogSaver {
-        std::function<bool()> saveEnabled;
-        std::function<void()> saveLog;
-    };
-    void SetLogSaver(Child child, LogSaver saver);
-
-    // The poll step's I/O-status request while the Unit-ID screen is shown;
-    // set by that screen.
-    std::function<bool(int32_t cnct)> mSendIOStatusRequest;
-
-    // --- state shared with the screens --------------------------------------
-    bool mCnctSendingFlag = false;
-    bool mDownloadingFlag = false;
-    bool mCommErrFlag = false;
     int32_t mFilePtn = 0;
-    Communication::CZComManage* pComManage = nullptr;
     int32_t mMenuHeight = 0;
     int32_t mMenuWidth = 0;
     int32_t mChildTop = 0;
     int32_t mChildLeft = 0;
     int32_t mChildHeight = 0;
     int32_t mChildWidth = 0;
-    int32_t mConnectCnt = 0;
-    int32_t mMonitoringCnt = 0;
     Communication::_tCOM_RESPONSE_PARAM* mRsp = nullptr;
 
     void Timer500_Tick();
@@ -147,10 +135,10 @@ private:
 
     void CreateTraceLog();
     void CreateMenus();
-    void CreateFolders();
     void CreateChildren();
     void ZOZMain_Load();
     void ReceiveResponse2();
+    void ChangeLocation(LocationCall call);
     void DrainResponses();
     void UpdateMenuItems();
     void OnSubWindowActivated(QMdiSubWindow* window);
@@ -165,6 +153,10 @@ private:
     std::vector<ResponseRoute> mRoutes[Communication::kCommandTableSize];
     std::vector<std::function<void()>> mCommErrorHandlers;
     std::array<LogSaver, kChildCount> mLogSavers;
+    std::function<int32_t(const std::string&, int32_t)> mDownloadFileCheck;
+    AppRoot mRoot;
+    PollCycle mPoll;
+    bool mDownloadingFlag = false;
     QRect mMenuGeometry;
     QLabel* mStatusText = nullptr;
     FMainMenu* mMainMenu = nullptr;
@@ -181,12 +173,8 @@ private:
     QMenu* mHelpMenu = nullptr;
     QAction* mShowMenuAction = nullptr;
     QAction* mSaveLogAction = nullptr;
-    QAction* mSoftVerAction = nullptr;
-    QAction* mTestAction = nullptr;
-    QAction* mUnitIdAction = nullptr;
-    QAction* mMainteOtherAction = nullptr;
-    QAction* mSoftDownAction = nullptr;
-    QAction* mAdminOtherAction = nullptr;
+    // The menu items leading to a screen, by child.
+    std::array<QAction*, kChildCount> mNavActions{};
 
     // Answers copied on the receive thread, handled in order on this one.
     std::mutex mPendingMutex;

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "platform/ui/Dialogs.h"
-#include "shell/ConfigFiles.h"
+#include "app/ConfigFiles.h"
 #include "shell/InstanceLock.h"
 #include "shell/ZOZMain.h"
 #include "signsim/SimBackends.h"

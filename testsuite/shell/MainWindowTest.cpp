@@ -25,8 +25,8 @@
 #include "link/CZComManage.h"
 #include "platform/Trace.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "shell/FAbout.h"
-#include "shell/FMainMenu.h"
+#include "screens/FAbout.h"
+#include "screens/FMainMenu.h"
 #include "shell/ZOZMain.h"
 #include "signsim/SimBackends.h"
 
@@ -122,8 +122,8 @@ TEST_F(MainWindowTest, AllFiveUnitsConnectWithinOnePollCycleAndFailedPollsStaySi
 TEST_F(MainWindowTest, PollCycleIsOneQuietTickThenEachUnitInTurnAndWaitsForTheAnswer) {
     OpenSim();
     window->EnableTimer(false);
-    window->mCnctSendingFlag = false;
-    window->mConnectCnt = 0;
+    window->Poll().mCnctSendingFlag = false;
+    window->Poll().mConnectCnt = 0;
     std::vector<int32_t> answered;
     window->AddRoute(PTN_CONNECT,
                      {nullptr, [&](_tCOM_RESPONSE_PARAM* rsp) { answered.push_back(rsp->CNCT); }});
@@ -131,13 +131,13 @@ TEST_F(MainWindowTest, PollCycleIsOneQuietTickThenEachUnitInTurnAndWaitsForTheAn
     for (int tick = 0; tick < 12; ++tick) {
         size_t before = answered.size();
         window->Timer500_Tick();
-        if (!window->mCnctSendingFlag) {
+        if (!window->Poll().mCnctSendingFlag) {
             perTick.push_back(0);
             continue;
         }
         // While the answer is outstanding a tick sends nothing more.
         window->Timer500_Tick();
-        ASSERT_TRUE(WaitUntil([&] { return !window->mCnctSendingFlag; }));
+        ASSERT_TRUE(WaitUntil([&] { return !window->Poll().mCnctSendingFlag; }));
         ASSERT_EQ(answered.size(), before + 1);
         perTick.push_back(answered.back());
     }
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, AnAnswerNamingAnotherUnitMarksThatUnitDisconnected) {
 TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {
     Open("NO_SUCH_INTERFACE");
     ASSERT_TRUE(WaitUntil([&] { return dialogs.Count() >= 1; }, 5000));
-    EXPECT_TRUE(window->mCommErrFlag);
+    EXPECT_TRUE(window->Poll().mCommErrFlag);
     EXPECT_TRUE(AllUnits("DISCONNECT"));
     // The poll stays suspended: further ticks send nothing and show nothing.
     for (int i = 0; i < 12; ++i)
@@ -173,7 +173,7 @@ TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {
     std::vector<QString> boxes = dialogs.MessageTexts();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error: Could not open network interface.");
-    EXPECT_TRUE(window->mCnctSendingFlag);
+    EXPECT_TRUE(window->Poll().mCnctSendingFlag);
 }
 
 TEST_F(MainWindowTest, AnswersFromAnotherThreadAreCopiedAndHandledInArrivalOrder) {
@@ -404,7 +404,7 @@ TEST_F(MainWindowTest, ClosingDeletesTheTemporaryFilesAndStopsTheLinkFirst) {
     ASSERT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     EXPECT_FALSE(std::filesystem::exists(tmp / "SELF.TMP"));
     EXPECT_FALSE(std::filesystem::exists(tmp / "HIST.TMP"));
-    EXPECT_EQ(window->pComManage, nullptr);
+    EXPECT_EQ(window->ComManage(), nullptr);
     EXPECT_EQ(ZOZMain::pApp, nullptr);
     EXPECT_FALSE(window->SendRequest(nullptr));
     window->Timer500_Tick();  // a late tick does nothing

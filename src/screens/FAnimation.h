@@ -63,12 +63,14 @@ public:
 
     // No control box: Escape does not end the wait, only ABORT or the owner.
     void reject() override {}
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool mLoaded = false;
+    bool mEnded = false;  // a result has been given
 };
 
 }  // namespace ZOZ

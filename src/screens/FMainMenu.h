@@ -7,9 +7,11 @@
 #include <QColor>
 #include <array>
 #include <cstdint>
+#include <vector>
 
-#include "shell/Child.h"
-#include "shell/FChildBaseForm.h"
+#include "app/Child.h"
+#include "app/Navigation.h"
+#include "screens/FChildBaseForm.h"
 
 class QLabel;
 class QPushButton;
@@ -20,12 +22,12 @@ struct _tCOM_RESPONSE_PARAM;
 
 namespace ZOZ {
 
-class ZOZMain;
+class ScreenHost;
 
 class FMainMenu : public FChildBaseForm {
 public:
     FMainMenu();
-    explicit FMainMenu(ZOZMain* parent);
+    explicit FMainMenu(ScreenHost* parent);
 
     static inline const QColor kConnectColor{0, 0, 128};  // dark blue
     static inline const QColor kDisconnectColor{255, 0, 0};
@@ -53,6 +55,8 @@ public:
     void ChangeLogSelect(Child active);
     void ChangeTestSelect(Child active);
     void ChildScrEND(Child active);
+    // The family member `call` with the active child.
+    void ChangeLocation(LocationCall call, Child active);
 
     // Read by tests and the status display.
     int32_t MissField(int32_t cnct) const;
@@ -68,12 +72,13 @@ private:
     void SetLocationText(const QString& text);
     // Activates `child` and shows its location, or does nothing when that
     // screen is not part of the program.
-    void Navigate(Child child, const char* location);
+    void Navigate(Child child);
+    std::vector<QPushButton*> NavButtons() const;
     void UpdateButtons();
     int32_t* MissFieldOf(int32_t cnct);
     QLabel* StatusLabelOf(int32_t cnct);
 
-    ZOZMain* mParent = nullptr;
+    ScreenHost* mParent = nullptr;
     int32_t mCnctBufIIS1 = 0;
     int32_t mCnctBufIIS2 = 0;
     int32_t mCnctBufSDS1 = 0;

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "shell/MenuScreen.h"
-#include "shell/ZOZMain.h"
+#include "screens/MenuScreen.h"
+#include "screens/ScreenHost.h"
 
 namespace ZOZ {
 
@@ -11,7 +11,7 @@ FOtherMainte::FOtherMainte() {
     Build();
 }
 
-FOtherMainte::FOtherMainte(ZOZMain* parent) : mParent(parent) {
+FOtherMainte::FOtherMainte(ScreenHost* parent) : mParent(parent) {
     Build();
 }
 

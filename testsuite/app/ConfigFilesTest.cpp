@@ -10,7 +10,7 @@
 
 #include "platform/Message.h"
 #include "platform/Paths.h"
-#include "shell/ConfigFiles.h"
+#include "app/ConfigFiles.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Common;

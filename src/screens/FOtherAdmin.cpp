@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "shell/MenuScreen.h"
-#include "shell/ZOZMain.h"
+#include "screens/MenuScreen.h"
+#include "screens/ScreenHost.h"
 
 namespace ZOZ {
 
@@ -11,7 +11,7 @@ FOtherAdmin::FOtherAdmin() {
     Build();
 }
 
-FOtherAdmin::FOtherAdmin(ZOZMain* parent) : mParent(parent) {
+FOtherAdmin::FOtherAdmin(ScreenHost* parent) : mParent(parent) {
     Build();
 }
 

@@ -1,4 +1,4 @@
-#include "shell/ConfigFiles.h"
+#include "app/ConfigFiles.h"
 
 #include <unistd.h>
 

@@ -12,9 +12,9 @@
 
 #include "platform/Paths.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "shell/AviClip.h"
-#include "shell/FAnimation.h"
-#include "shell/FChildBaseForm.h"
+#include "screens/AviClip.h"
+#include "screens/FAnimation.h"
+#include "screens/FChildBaseForm.h"
 
 using namespace ZOZ;
 using platform::ui::ScriptedDialogs;

@@ -3,19 +3,19 @@
 // The maintenance "other functions" menu: the log file viewer and the CRC
 // verification screen.
 
-#include "shell/FChildBaseForm.h"
+#include "screens/FChildBaseForm.h"
 
 class QLabel;
 class QPushButton;
 
 namespace ZOZ {
 
-class ZOZMain;
+class ScreenHost;
 
 class FOtherMainte : public FChildBaseForm {
 public:
     FOtherMainte();
-    explicit FOtherMainte(ZOZMain* parent);
+    explicit FOtherMainte(ScreenHost* parent);
 
     void EnableControls(int32_t connect) override;
     void cmdViewFile_Click();
@@ -28,7 +28,7 @@ private:
     void Build();
     void EnableTimer(bool shown);
 
-    ZOZMain* mParent = nullptr;
+    ScreenHost* mParent = nullptr;
     QLabel* Label5 = nullptr;
     QLabel* Label2 = nullptr;
     QPushButton* cmdViewFile = nullptr;

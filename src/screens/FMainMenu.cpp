@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/CZComManage.h"
+#include "link/ComDefs.h"
 #include "platform/Trace.h"
-#include "shell/ConnectRule.h"
-#include "shell/ZOZMain.h"
+#include "app/ConnectRule.h"
+#include "app/Navigation.h"
+#include "screens/ScreenHost.h"
 
 namespace ZOZ {
 
@@ -66,7 +67,7 @@ FMainMenu::FMainMenu() {
     Build();
 }
 
-FMainMenu::FMainMenu(ZOZMain* parent) : mParent(parent) {
+FMainMenu::FMainMenu(ScreenHost* parent) : mParent(parent) {
     Build();
 }
 
@@ -171,19 +172,11 @@ void FMainMenu::Build() {
     root->addWidget(cmdHelp);
     root->addWidget(cmdExit);
 
-    connect(cmdSystemSWVersion, &QPushButton::clicked, this,
-            [this] { Navigate(Child::SoftVer, "/SYSTEM SW VERSION"); });
-    connect(cmdTest, &QPushButton::clicked, this,
-            [this] { Navigate(Child::STestSelect, "/TEST"); });
-    connect(cmdMonitoring, &QPushButton::clicked, this,
-            [this] { Navigate(Child::Monitoring, "/UNIT ID"); });
-    connect(cmdOtherFunctions, &QPushButton::clicked, this,
-            [this] { Navigate(Child::OtherMainte, "/OTHER FUNCTIONS"); });
-    connect(cmdLogs, &QPushButton::clicked, this, [this] { Navigate(Child::LogSelect, "/LOG"); });
-    connect(cmdSWDownload, &QPushButton::clicked, this,
-            [this] { Navigate(Child::SoftDown, "/SW DOWNLOAD"); });
-    connect(cmdAdminOthers, &QPushButton::clicked, this,
-            [this] { Navigate(Child::OtherAdmin, "/ADMIN OTHER FUNCTIONS"); });
+    for (QPushButton* button : NavButtons())
+        connect(button, &QPushButton::clicked, this, [this, button] {
+            if (const NavEntry* nav = NavForButton(button->objectName().toStdString()))
+                Navigate(nav->child);
+        });
     connect(cmdHelp, &QPushButton::clicked, this, [this] {
         if (mParent) mParent->showHelpFile();
     });
@@ -199,17 +192,18 @@ void FMainMenu::FMainMenu_Load() {
     mCnctBufIIS1 = mCnctBufIIS2 = mCnctBufSDS1 = mCnctBufSDS2 = mCnctBufEDS = 0;
 }
 
+std::vector<QPushButton*> FMainMenu::NavButtons() const {
+    return {cmdSystemSWVersion, cmdTest,       cmdMonitoring, cmdOtherFunctions,
+            cmdLogs,            cmdSWDownload, cmdAdminOthers};
+}
+
 void FMainMenu::UpdateButtons() {
     // Every button is on from loading; one leading to a screen this program
     // does not have stays off rather than pretending.
-    auto has = [this](Child c) { return mParent && mParent->HasChild(c); };
-    cmdSystemSWVersion->setEnabled(has(Child::SoftVer));
-    cmdTest->setEnabled(has(Child::STestSelect));
-    cmdMonitoring->setEnabled(has(Child::Monitoring));
-    cmdOtherFunctions->setEnabled(has(Child::OtherMainte));
-    cmdLogs->setEnabled(has(Child::LogSelect));
-    cmdSWDownload->setEnabled(has(Child::SoftDown));
-    cmdAdminOthers->setEnabled(has(Child::OtherAdmin));
+    for (QPushButton* button : NavButtons()) {
+        const NavEntry* nav = NavForButton(button->objectName().toStdString());
+        button->setEnabled(nav && mParent && mParent->HasChild(nav->child));
+    }
     cmdExit->setEnabled(true);
     cmdHelp->setEnabled(true);
 }
@@ -218,10 +212,10 @@ void FMainMenu::FMainMenu_Activated() {
     if (mParent) mParent->ActivateChild(Child::MainMenu);
 }
 
-void FMainMenu::Navigate(Child child, const char* location) {
+void FMainMenu::Navigate(Child child) {
     if (!mParent || !mParent->HasChild(child)) return;
     mParent->ActivateChild(child);
-    SetLocationText(lblLocation->text() + QString::fromLatin1(location));
+    SetLocationText(lblLocation->text() + QString::fromUtf8(NavFor(child).location));
 }
 
 bool FMainMenu::SendConnectRequest(int32_t CNCTCC) {
@@ -233,7 +227,7 @@ bool FMainMenu::SendConnectRequest(int32_t CNCTCC) {
     request.pbyData = nullptr;
     mCNCTCC = CNCTCC;
     if (!mParent) return false;
-    mParent->mCnctSendingFlag = true;
+    mParent->SetCnctSendingFlag(true);
     return mParent->SendRequest(&request);
 }
 
@@ -303,8 +297,10 @@ void FMainMenu::AllDisConnect() {
 
 void FMainMenu::EnableControls(int32_t connect) {
     FChildBaseForm::EnableControls(connect);
-    cmdSWDownload->setEnabled(mParent && mParent->HasChild(Child::SoftDown));
-    cmdAdminOthers->setEnabled(mParent && mParent->HasChild(Child::OtherAdmin));
+    for (QPushButton* button : {cmdSWDownload, cmdAdminOthers}) {
+        const NavEntry* nav = NavForButton(button->objectName().toStdString());
+        button->setEnabled(nav && mParent && mParent->HasChild(nav->child));
+    }
     SetLocation();
 }
 
@@ -336,59 +332,57 @@ void FMainMenu::SetSavedStatus(int32_t state) {
     lblFileSave->setText(state == 0 ? "UNSAVED" : state == 1 ? "SAVED" : "N/A");
 }
 
-void FMainMenu::ChangeSWVer(Child) {
-    SetLocationText(lblLocation->text() + "/SYSTEM SW VERSION");
+void FMainMenu::ChangeLocation(LocationCall call, Child active) {
+    if (std::optional<std::string> text = LocationText(call, active))
+        SetLocationText(lblLocation->text() + QString::fromUtf8(text->c_str()));
 }
 
-void FMainMenu::ChangeTest(Child) {
-    SetLocationText(lblLocation->text() + "/TEST");
+void FMainMenu::ChangeSWVer(Child active) {
+    ChangeLocation(LocationCall::SWVer, active);
 }
 
-void FMainMenu::ChangeMonitoring(Child) {
-    SetLocationText(lblLocation->text() + "/UNIT ID");
+void FMainMenu::ChangeTest(Child active) {
+    ChangeLocation(LocationCall::Test, active);
 }
 
-void FMainMenu::ChangeOtherMainte(Child) {
-    SetLocationText(lblLocation->text() + "/OTHER FUNCTIONS");
+void FMainMenu::ChangeMonitoring(Child active) {
+    ChangeLocation(LocationCall::Monitoring, active);
 }
 
-void FMainMenu::ChangeSoftDown(Child) {
-    SetLocationText(lblLocation->text() + "/SW DOWNLOAD");
+void FMainMenu::ChangeOtherMainte(Child active) {
+    ChangeLocation(LocationCall::OtherMainte, active);
 }
 
-void FMainMenu::ChangeAdminMainte(Child) {
-    SetLocationText(lblLocation->text() + "/ADMIN OTHER FUNCTIONS");
+void FMainMenu::ChangeSoftDown(Child active) {
+    ChangeLocation(LocationCall::SoftDown, active);
 }
 
-void FMainMenu::ChangeAddToSW(Child) {
-    SetLocationText(lblLocation->text() + "/ADMIN OTHER FUNCTIONS\n/ADD TO AVAILABLE SOFTWARE");
+void FMainMenu::ChangeAdminMainte(Child active) {
+    ChangeLocation(LocationCall::AdminMainte, active);
 }
 
-void FMainMenu::ChangeSoftDNSelect(Child) {
-    SetLocationText(lblLocation->text() + "/SW DOWNLOAD\n/DOWNLOAD FROM ZOZ");
+void FMainMenu::ChangeAddToSW(Child active) {
+    ChangeLocation(LocationCall::AddToSW, active);
+}
+
+void FMainMenu::ChangeSoftDNSelect(Child active) {
+    ChangeLocation(LocationCall::SoftDNSelect, active);
 }
 
 void FMainMenu::ChangeOtherFunctions(Child active) {
-    const char* leaf = active == Child::ViewFile ? "VIEW FILE"
-                       : active == Child::CRC    ? "CRC VERIFICATION"
-                                                 : nullptr;
-    if (leaf) SetLocationText(lblLocation->text() + "/OTHER FUNCTIONS\n/" + leaf);
+    ChangeLocation(LocationCall::OtherFunctions, active);
 }
 
 void FMainMenu::ChangeLogSelect(Child active) {
-    if (active == Child::Hist) SetLocationText(lblLocation->text() + "/LOG\n/HISTORICAL DATA");
+    ChangeLocation(LocationCall::LogSelect, active);
 }
 
 void FMainMenu::ChangeTestSelect(Child active) {
-    const char* leaf = active == Child::STestDL       ? "SELF TEST DOWNLOAD"
-                       : active == Child::VisualTest  ? "VISUAL TEST EXECUTED"
-                       : active == Child::PatternTest ? "PATTERN TEST EXECUTED"
-                                                      : nullptr;
-    if (leaf) SetLocationText(lblLocation->text() + "/TEST\n/" + leaf);
+    ChangeLocation(LocationCall::TestSelect, active);
 }
 
-void FMainMenu::ChildScrEND(Child) {
-    SetLocationText(lblLocation->text());
+void FMainMenu::ChildScrEND(Child active) {
+    ChangeLocation(LocationCall::ChildScrEND, active);
 }
 
 void FMainMenu::Label3_Click() {

@@ -8,7 +8,7 @@
 
 #include "link/ComDefs.h"
 #include "link/ComParam.h"
-#include "shell/FMainMenu.h"
+#include "screens/FMainMenu.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;

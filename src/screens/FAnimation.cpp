@@ -9,7 +9,7 @@
 
 #include "platform/Paths.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/AviClip.h"
+#include "screens/AviClip.h"
 
 namespace ZOZ {
 
@@ -105,6 +105,11 @@ FAnimation::FAnimation(AnimationPattern ap, QWidget* owner) : QDialog(owner) {
     }
 }
 
+void FAnimation::done(int result) {
+    mEnded = true;
+    QDialog::done(result);
+}
+
 FAnimation::~FAnimation() {
     hAnim->Close();
 }
@@ -137,9 +142,11 @@ void FAnimation::showEvent(QShowEvent* event) {
 }
 
 void FAnimation::btnCancel_Click() {
-    if (platform::ui::MessageBox(this, platform::MsgKind::Confirm, abortMessage) ==
-        platform::MSG_YES)
-        done(ResultAbort);
+    const bool yes = platform::ui::MessageBox(this, platform::MsgKind::Confirm, abortMessage) ==
+                     platform::MSG_YES;
+    // The owner may have ended the wait while the question was open; its
+    // result stands.
+    if (yes && !mEnded) done(ResultAbort);
 }
 
 }  // namespace ZOZ

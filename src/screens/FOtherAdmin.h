@@ -2,19 +2,19 @@
 
 // The administration "other functions" menu: adding software to the store.
 
-#include "shell/FChildBaseForm.h"
+#include "screens/FChildBaseForm.h"
 
 class QLabel;
 class QPushButton;
 
 namespace ZOZ {
 
-class ZOZMain;
+class ScreenHost;
 
 class FOtherAdmin : public FChildBaseForm {
 public:
     FOtherAdmin();
-    explicit FOtherAdmin(ZOZMain* parent);
+    explicit FOtherAdmin(ScreenHost* parent);
 
     void EnableControls(int32_t connect) override;
     void button1_Click();
@@ -26,7 +26,7 @@ private:
     void Build();
     void EnableTimer(bool shown);
 
-    ZOZMain* mParent = nullptr;
+    ScreenHost* mParent = nullptr;
     QLabel* Label5 = nullptr;
     QPushButton* button1 = nullptr;
     QLabel* label4 = nullptr;

@@ -4,11 +4,12 @@
 // window (or by zozctl). It holds only data; each group is declared in the
 // folder that uses it so no lower folder needs this header.
 
+#include <atomic>
 #include <cstdint>
 
 #include "link/DownloadStore.h"
 #include "logs/LogCodeTables.h"
-#include "shell/ConfigFiles.h"
+#include "app/ConfigFiles.h"
 #include "software/CrcInfo.h"
 
 struct CPTEApp {

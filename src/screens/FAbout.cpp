@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "shell/Version.h"
+#include "screens/Version.h"
 
 namespace ZOZ {
 

@@ -1,0 +1,36 @@
+#include "AppRoot.h"
+
+#include "app/DataFolders.h"
+#include "link/CZComManage.h"
+
+namespace ZOZ {
+
+AppRoot::AppRoot() : mApp(std::make_unique<CPTEApp>()) {
+    mApp->iReserved = 0;
+}
+
+AppRoot::~AppRoot() {
+    StopLink();
+}
+
+bool AppRoot::ReadConfiguration(const std::string& folder) {
+    if (folder.empty()) return Common::zReadIniFile(mApp->stConfig, mApp->stCodeTables) != 0;
+    return Common::zReadIniFile(mApp->stConfig, mApp->stCodeTables, folder) != 0;
+}
+
+int AppRoot::CreateDataFolders() {
+    return zCreateDataFolders(mApp->stConfig);
+}
+
+Communication::CZComManage& AppRoot::StartLink(const std::string& device) {
+    if (!mLink)
+        mLink = std::make_unique<Communication::CZComManage>(
+            device.empty() ? mApp->stConfig.strDeviceName : device);
+    return *mLink;
+}
+
+void AppRoot::StopLink() {
+    mLink.reset();
+}
+
+}  // namespace ZOZ
