@@ -125,6 +125,38 @@ TEST(FAnimationTest, OwnerEndsTheWaitWithOkAndEscapeDoesNothing) {
     EXPECT_EQ(window.exec(), FAnimation::ResultOK);
 }
 
+// The question is open while the transfer completes: the owner closes the
+// window with OK inside the question's wait, then the operator says Yes.
+class OwnerClosesWhileAsking : public platform::ui::DialogBackend {
+public:
+    explicit OwnerClosesWhileAsking(FAnimation& window) : mWindow(window) {
+        mPrevious = platform::ui::SetDialogBackend(this);
+    }
+    ~OwnerClosesWhileAsking() override { platform::ui::SetDialogBackend(mPrevious); }
+    int Message(QWidget*, platform::MsgKind, const QString&) override {
+        ++asked;
+        mWindow.done(FAnimation::ResultOK);
+        return platform::MSG_YES;
+    }
+    QString OpenFile(QWidget*, const platform::ui::FileDialogRequest&) override { return {}; }
+    QString SaveFile(QWidget*, const platform::ui::FileDialogRequest&) override { return {}; }
+    QString Folder(QWidget*, const QString&, const QString&) override { return {}; }
+    int asked = 0;
+
+private:
+    FAnimation& mWindow;
+    platform::ui::DialogBackend* mPrevious = nullptr;
+};
+
+TEST(FAnimationTest, ALateYesDoesNotTurnTheOwnersOkIntoAbort) {
+    FAnimation window(AnimationPattern::Download);
+    OwnerClosesWhileAsking dialogs(window);
+    QTimer::singleShot(0, [&] { window.btnCancel->click(); });
+    EXPECT_EQ(window.exec(), FAnimation::ResultOK);
+    EXPECT_EQ(dialogs.asked, 1);
+    EXPECT_EQ(window.result(), FAnimation::ResultOK);
+}
+
 TEST(FAnimationTest, MissingOrBrokenClipShowsNoAnimation) {
     ClipView view(nullptr);
     EXPECT_FALSE(view.Open("/nonexistent/FILECOPY.AVI"));

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,29 @@ TEST_F(MainWindowTest, NavigationButtonsAndMenusSetTheLocation) {
     EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
     EXPECT_EQ(Location(), "");
     EXPECT_TRUE(WindowOf(Child::OtherAdmin)->isVisible());
+}
+
+TEST_F(MainWindowTest, ANavigationButtonKeepsItsLocationWhenTheWindowIsActivatedAfterTheClick) {
+    OpenSim();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+    // Right after start the desktop may give the window the focus only after
+    // the operator's first click has been handled.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !window->isActiveWindow(); }, 5000));
+
+    QPushButton* button = Button("cmdOtherFunctions");
+    button->setFocus();  // a click gives a button the focus
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(Location(), "/OTHER FUNCTIONS");
+
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->ActiveChild(), Child::OtherMainte);
+    EXPECT_EQ(Location(), "/OTHER FUNCTIONS");
+    EXPECT_TRUE(WindowOf(Child::OtherMainte)->isVisible());
 }
 
 TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff) {
