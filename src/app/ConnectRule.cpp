@@ -17,9 +17,8 @@ tCONNECT_CHANGE zApplyConnectResult(int32_t asked, int32_t iResult, int32_t comm
             return change;
         }
         const int32_t em = (frame && len > FRM_EM) ? frame[FRM_EM] : -1;
-        const int32_t named = em - 0x30;
-        if (em >= 0x30 && zIsUnit(named)) {
-            change = {true, true, named, named == asked};
+        if (const tUNIT* named = zUnitOfEm(em)) {
+            change = {true, true, named->cnct, named->cnct == asked};
         } else {
             change = {true, zIsUnit(asked), asked, false};
         }

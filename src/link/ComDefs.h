@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "link/Units.h"
+
 namespace ZOZ::Communication {
 
 // The addressed unit; the value is also its node number on subnet 1.
@@ -74,8 +76,7 @@ inline constexpr _tCONNECT_PTN kAllUnits[5] = {CNCT_IIS1, CNCT_IIS2, CNCT_SDS1, 
                                                CNCT_EDS};
 
 constexpr bool zIsUnit(int32_t cnct) {
-    return cnct == CNCT_IIS1 || cnct == CNCT_IIS2 || cnct == CNCT_SDS1 || cnct == CNCT_SDS2 ||
-           cnct == CNCT_EDS;
+    return zUnitOf(cnct) != nullptr;
 }
 
 // Node number of a unit (its CNCT value); 0 for anything that is not a unit.
@@ -83,27 +84,25 @@ constexpr uint8_t zNodeOf(int32_t cnct) {
     return zIsUnit(cnct) ? static_cast<uint8_t>(cnct) : 0;
 }
 
-// LonTalk message code and frame EM of a unit: 0x20 + node.
+// LonTalk message code of a unit: 0x20 + node; 0x20 for anything else.
 constexpr uint8_t zMessageCodeOf(int32_t cnct) {
-    return static_cast<uint8_t>(0x20 + zNodeOf(cnct));
+    const tUNIT* unit = zUnitOf(cnct);
+    return unit ? unit->messageCode : uint8_t(0x20);
 }
 
 // "IIS1" ... "EDS"; "" for anything that is not a unit.
 constexpr const char* zUnitName(int32_t cnct) {
-    switch (cnct) {
-        case CNCT_IIS1:
-            return "IIS1";
-        case CNCT_IIS2:
-            return "IIS2";
-        case CNCT_SDS1:
-            return "SDS1";
-        case CNCT_SDS2:
-            return "SDS2";
-        case CNCT_EDS:
-            return "EDS";
-        default:
-            return "";
-    }
+    const tUNIT* unit = zUnitOf(cnct);
+    return unit ? unit->name : "";
 }
+
+static_assert([] {
+    for (int i = 0; i < 5; ++i)
+        if (kAllUnits[i] != kUnitTable[i].cnct || kUnitTable[i].index != i ||
+            kUnitTable[i].messageCode != 0x20 + kUnitTable[i].cnct ||
+            kUnitTable[i].em != 0x30 + kUnitTable[i].cnct)
+            return false;
+    return true;
+}());
 
 }  // namespace ZOZ::Communication

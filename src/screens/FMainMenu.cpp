@@ -109,21 +109,18 @@ void FMainMenu::Build() {
     struct UnitRow {
         QLabel** ttl;
         QLabel** status;
-        const char* ttlName;
-        const char* statusName;
-        const char* caption;
     };
+    // In the unit table's order; names and captions come from it.
     const UnitRow rows[] = {
-        {&lblIIS1TTL, &lblIIS1, "lblIIS1TTL", "lblIIS1", "IIS 1"},
-        {&lblIIS2TTL, &lblIIS2, "lblIIS2TTL", "lblIIS2", "IIS 2"},
-        {&lblSDS1TTL, &lblSDS1, "lblSDS1TTL", "lblSDS1", "SDS 1"},
-        {&lblSDS2TTL, &lblSDS2, "lblSDS2TTL", "lblSDS2", "SDS 2"},
-        {&lblEDSTTL, &lblEDS, "lblEDSTTL", "lblEDS", "EDS"},
+        {&lblIIS1TTL, &lblIIS1}, {&lblIIS2TTL, &lblIIS2}, {&lblSDS1TTL, &lblSDS1},
+        {&lblSDS2TTL, &lblSDS2}, {&lblEDSTTL, &lblEDS},
     };
-    for (const UnitRow& r : rows) {
-        *r.ttl = MakeLabel(r.ttlName, r.caption);
+    for (const tUNIT& unit : kUnitTable) {
+        const UnitRow& r = rows[unit.index];
+        const std::string lbl = std::string("lbl") + unit.name;
+        *r.ttl = MakeLabel((lbl + "TTL").c_str(), QString::fromLatin1(unit.title));
         (*r.ttl)->setIndent(10);
-        *r.status = MakeLabel(r.statusName, "DISCONNECT");
+        *r.status = MakeLabel(lbl.c_str(), "DISCONNECT");
         QFont bold = (*r.status)->font();
         bold.setBold(true);
         (*r.status)->setFont(bold);
@@ -232,20 +229,11 @@ bool FMainMenu::SendConnectRequest(int32_t CNCTCC) {
 }
 
 int32_t* FMainMenu::MissFieldOf(int32_t cnct) {
-    switch (cnct) {
-        case CNCT_IIS1:
-            return &mCnctBufIIS1;
-        case CNCT_IIS2:
-            return &mCnctBufIIS2;
-        case CNCT_SDS1:
-            return &mCnctBufSDS1;
-        case CNCT_SDS2:
-            return &mCnctBufSDS2;
-        case CNCT_EDS:
-            return &mCnctBufEDS;
-        default:
-            return nullptr;
-    }
+    const tUNIT* unit = zUnitOf(cnct);
+    if (!unit) return nullptr;
+    int32_t* fields[] = {&mCnctBufIIS1, &mCnctBufIIS2, &mCnctBufSDS1, &mCnctBufSDS2,
+                         &mCnctBufEDS};
+    return fields[unit->index];
 }
 
 int32_t FMainMenu::MissField(int32_t cnct) const {
@@ -254,20 +242,10 @@ int32_t FMainMenu::MissField(int32_t cnct) const {
 }
 
 QLabel* FMainMenu::StatusLabelOf(int32_t cnct) {
-    switch (cnct) {
-        case CNCT_IIS1:
-            return lblIIS1;
-        case CNCT_IIS2:
-            return lblIIS2;
-        case CNCT_SDS1:
-            return lblSDS1;
-        case CNCT_SDS2:
-            return lblSDS2;
-        case CNCT_EDS:
-            return lblEDS;
-        default:
-            return nullptr;
-    }
+    const tUNIT* unit = zUnitOf(cnct);
+    if (!unit) return nullptr;
+    QLabel* labels[] = {lblIIS1, lblIIS2, lblSDS1, lblSDS2, lblEDS};
+    return labels[unit->index];
 }
 
 void FMainMenu::SetUnitStatus(int32_t cnct, bool connected) {

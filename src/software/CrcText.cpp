@@ -19,9 +19,7 @@ uint8_t zCrcSelector(int32_t cnct, CrcType type) {
         case CrcType::Boot:
             return 0x20;
         case CrcType::Data:
-            if (cnct == CNCT_IIS1 || cnct == CNCT_IIS2) return 0x80;
-            if (cnct == CNCT_SDS1 || cnct == CNCT_SDS2) return 0x60;
-            return 0x40;
+            return zUnitOf(cnct)->crcDataSelector;
     }
     return 0;
 }
@@ -34,9 +32,7 @@ int zCrcFilePtn(int32_t cnct, CrcType type) {
         case CrcType::Boot:
             return 2;
         case CrcType::Data:
-            if (cnct == CNCT_IIS1 || cnct == CNCT_IIS2) return 3;
-            if (cnct == CNCT_SDS1 || cnct == CNCT_SDS2) return 4;
-            return 5;
+            return zUnitOf(cnct)->dataKind;
     }
     return 0;
 }

@@ -41,21 +41,8 @@ std::vector<std::string> zVersionRows(const uint8_t* frame, int32_t len, int32_t
         if (which != SoftVerRows::BootOnly) rows.push_back(zVersionRow(versionAt(frame, 11), 1));
         if (which != SoftVerRows::AppOnly) rows.push_back(zVersionRow(versionAt(frame, 9), 2));
     } else if (com == kDataVerAnswer && len >= FRM_DATA + 6) {
-        switch (cnct) {
-            case CNCT_IIS1:
-            case CNCT_IIS2:
-                rows.push_back(zVersionRow(versionAt(frame, 13), 3));
-                break;
-            case CNCT_SDS1:
-            case CNCT_SDS2:
-                rows.push_back(zVersionRow(versionAt(frame, 11), 4));
-                break;
-            case CNCT_EDS:
-                rows.push_back(zVersionRow(versionAt(frame, 9), 5));
-                break;
-            default:
-                break;
-        }
+        if (const tUNIT* unit = zUnitOf(cnct))
+            rows.push_back(zVersionRow(versionAt(frame, unit->dataVersionOffset), unit->dataKind));
     }
     return rows;
 }
@@ -68,9 +55,7 @@ int zStoreKindFor(int32_t cnct, SoftChoice choice) {
         case SoftChoice::Boot:
             return 2;
         case SoftChoice::Data:
-            if (cnct == CNCT_IIS1 || cnct == CNCT_IIS2) return 3;
-            if (cnct == CNCT_SDS1 || cnct == CNCT_SDS2) return 4;
-            return 5;
+            return zUnitOf(cnct)->dataKind;
     }
     return 0;
 }

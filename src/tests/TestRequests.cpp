@@ -1,5 +1,6 @@
 #include "TestRequests.h"
 
+#include "link/ComDefs.h"
 #include "link/Frame.h"
 
 namespace ZOZ::Tests {
@@ -27,20 +28,8 @@ PatternCheck zCheckPatternText(const std::string& ansiText) {
 }
 
 int zUnitRow(int32_t cnct) {
-    switch (cnct) {
-        case 1:
-            return 0;
-        case 2:
-            return 1;
-        case 3:
-            return 2;
-        case 4:
-            return 3;
-        case 7:
-            return 4;
-        default:
-            return -1;
-    }
+    const ZOZ::Communication::tUNIT* unit = ZOZ::Communication::zUnitOf(cnct);
+    return unit ? unit->index : -1;
 }
 
 int zUnitIdRow(uint8_t em, int32_t askedCnct) {
