@@ -29,6 +29,7 @@
 #include "screens/FMainMenu.h"
 #include "screens/FOtherAdmin.h"
 #include "screens/FOtherMainte.h"
+#include "screens/logs/LogDialogHooks.h"
 #include "shell/Screens.h"
 
 namespace ZOZ {
@@ -75,6 +76,8 @@ ZOZMain::ZOZMain(const std::string& configFolder) {
     CreateTraceLog();
     InstallPumpHooks();
     platform::ui::InstallMessageHandler();
+    // SAVE and OPEN of the log screens show the program's file dialogs.
+    InstallLogDialogHooks();
 
     setWindowTitle(kTitle);
     setFixedSize(1024, 768);
