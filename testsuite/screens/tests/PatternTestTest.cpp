@@ -135,8 +135,9 @@ TEST_F(PatternTestScreen, OnlyAnAnswer0x16IsReportedCompletedAndAnyResultEnables
         ASSERT_FALSE(s.grpbx_EM->isEnabled()) << c.name;
         h.Deliver(PTN_PATTERN_TEST, c.result, c.frame, CNCT_SDS2);
         EXPECT_EQ(boxes.MessageTexts(), c.boxes) << c.name;
-        if (!c.boxes.empty() && c.boxes[0] == done)
+        if (!c.boxes.empty() && c.boxes[0] == done) {
             EXPECT_EQ(boxes.Recorded()[0].kind, platform::MsgKind::Information);
+        }
         EXPECT_TRUE(s.findChild<QPushButton*>("btn_Exec")->isEnabled()) << c.name;
         EXPECT_TRUE(s.grpbx_EM->isEnabled()) << c.name;
         EXPECT_TRUE(s.findChild<QGroupBox*>("grpbx_Rq_Time")->isEnabled()) << c.name;
