@@ -4,17 +4,24 @@
 #include "screens/ScreenHost.h"
 #include "screens/logs/FLogSelect.h"
 #include "screens/logs/FLogView.h"
+#include "screens/tests/FMonitoring.h"
+#include "screens/tests/FPatternTest.h"
+#include "screens/tests/FSTestSelect.h"
+#include "screens/tests/FVisualTest.h"
 
 namespace ZOZ {
 
 void CreateFeatureScreens(ScreenHost& host, std::array<FChildBaseForm*, kChildCount>& children) {
-    // One line a screen, in child order.
-    (void)host;
-    (void)children;
+    // One line a screen, in child order: answers of a pattern reach its
+    // screens in the order they registered.
     children[Index(Child::LogSelect)] = new FLogSelect(&host);
     children[Index(Child::Hist)] = new FLogView(&host, Logs::LogType::HistoricalData);
+    children[Index(Child::STestSelect)] = new FSTestSelect(&host);
     children[Index(Child::STestDL)] = new FLogView(&host, Logs::LogType::SelfTestDownload);
+    children[Index(Child::Monitoring)] = new FMonitoring(&host);
     children[Index(Child::ViewFile)] = new FLogView(&host, Logs::LogType::ViewData);
+    children[Index(Child::VisualTest)] = new FVisualTest(&host);
+    children[Index(Child::PatternTest)] = new FPatternTest(&host);
 }
 
 }  // namespace ZOZ

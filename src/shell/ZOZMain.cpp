@@ -197,12 +197,7 @@ void ZOZMain::CreateChildren() {
     mChildren[Index(Child::OtherMainte)] = mOtherMainte;
     mOtherAdmin = new FOtherAdmin(this);
     mChildren[Index(Child::OtherAdmin)] = mOtherAdmin;
-    // The feature screens fill their slots and register their routes.
-    CreateFeatureScreens(*this, mChildren);
-
-    AddRoute(PTN_CONNECT,
-             {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { mMainMenu->ReceiveResponse(rsp); }});
-    AddCommErrorHandler([this] { mMainMenu->AllDisConnect(); });
+    // Before the feature screens: the Unit-ID screen adds its sender to these.
     mPoll.SetSenders({
         [this](int32_t cnct) { return mMainMenu->SendConnectRequest(cnct); },
         nullptr,
@@ -211,6 +206,12 @@ void ZOZMain::CreateChildren() {
             return monitoring && monitoring->isVisible();
         },
     });
+    // The feature screens fill their slots and register their routes.
+    CreateFeatureScreens(*this, mChildren);
+
+    AddRoute(PTN_CONNECT,
+             {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { mMainMenu->ReceiveResponse(rsp); }});
+    AddCommErrorHandler([this] { mMainMenu->AllDisConnect(); });
 
     for (int i = 0; i < kChildCount; ++i) {
         if (!mChildren[i]) continue;

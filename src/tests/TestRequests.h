@@ -29,6 +29,10 @@ bool zVisualTimeValid(int hours, int minutes, int seconds);
 inline constexpr const char* kVisualTimeZeroMsg =
     "Requesting Test Time is setting up 1 seconds or more.";
 inline constexpr const char* kVisualExecutedMsg = "Visual test executed.";
+// A stop the link did not take leaves the unit running its test.
+inline constexpr const char* kVisualStopRefusedMsg =
+    "The visual test could not be stopped: the request was not accepted. "
+    "The unit is still running the test; press STOP to try again.";
 
 // ---- pattern test (command 0x15, answer 0x16) ----
 inline constexpr uint8_t kPatternAnswer = 0x16;

@@ -294,8 +294,8 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         {"&Edit", "Paste", false},
         {"&Edit", "Select All", false},
         {"&Maintenance", "System SW Version", false},
-        {"&Maintenance", "Test", false},
-        {"&Maintenance", "Unit-ID", false},
+        {"&Maintenance", "Test", true},
+        {"&Maintenance", "Unit-ID", true},
         {"&Maintenance", "Other functions", true},
         {"&Administration", "Software Download", false},
         {"&Administration", "Other functions", true},
@@ -314,8 +314,8 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
     };
     const ButtonState buttons[] = {
         {"cmdSystemSWVersion", false},
-        {"cmdTest", false},
-        {"cmdMonitoring", false},
+        {"cmdTest", true},
+        {"cmdMonitoring", true},
         {"cmdOtherFunctions", true},
         {"cmdSWDownload", false},
         {"cmdAdminOthers", true},
