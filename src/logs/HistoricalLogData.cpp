@@ -25,8 +25,10 @@ HistoricalLogData::HistoricalLogData(const tLOG_CODE_TABLES& tables)
 
 std::optional<std::vector<std::string>> HistoricalLogData::SetLogs(const uint8_t* data,
                                                                    int32_t len) {
-    // Without the equipment byte the answer cannot be placed at all.
-    if (!data || len < kFirstFrame || data[0] != kCommandCode) return std::nullopt;
+    // len is the frame length less 2 and data starts 8 bytes into the frame,
+    // so len - 6 bytes are there. Without the equipment byte the answer
+    // cannot be placed at all.
+    if (!data || len - 6 < kFirstFrame || data[0] != kCommandCode) return std::nullopt;
     date = GetPCDateString();
     time = GetPCTimeString();
     const uint8_t code = data[10];

@@ -10,7 +10,9 @@ SelfTestLogData::SelfTestLogData(LogType type)
                                      : static_cast<int>(LogType::SelfTestDownload)]) {}
 
 std::optional<std::vector<std::string>> SelfTestLogData::SetLogs(const uint8_t* data, int32_t len) {
-    if (!data || len < kAnswerSize || data[0] != kCommandCode) return std::nullopt;
+    // len is the frame length less 2 and data starts 8 bytes into the frame:
+    // len - 6 bytes are there, and the result byte must be among them.
+    if (!data || len - 6 < kAnswerSize || data[0] != kCommandCode) return std::nullopt;
     date = GetPCDateString();
     time = GetPCTimeString2();
     equip = EquipName(data[17]);

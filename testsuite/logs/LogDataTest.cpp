@@ -11,6 +11,10 @@ using logtest::HistFrame;
 
 namespace {
 
+// The decoders are given the data from the command code (frame offset 8)
+// and, as its length, the frame's length less 2: 6 more than the bytes there.
+constexpr int32_t kFromCom = 6;
+
 std::vector<HistEntry> Entries(int n, int firstId = 0) {
     std::vector<HistEntry> v;
     for (int k = 0; k < n; ++k) {
@@ -110,7 +114,7 @@ TEST(HistoricalLog, OtherAnswersChangeNothing) {
     const std::string equip = log.Equip();
     EXPECT_FALSE(Decode(log, HistFrame(2, Entries(3), 0x12)).has_value());
     const uint8_t shortAnswer[] = {0x1A, 0, 0, 0, 0};
-    EXPECT_FALSE(log.SetLogs(shortAnswer, sizeof shortAnswer).has_value());
+    EXPECT_FALSE(log.SetLogs(shortAnswer, kFromCom + sizeof shortAnswer).has_value());
     EXPECT_FALSE(log.SetLogs(nullptr, 100).has_value());
     EXPECT_EQ(log.LogCount(), 3);
     EXPECT_EQ(log.Equip(), equip);
@@ -145,6 +149,36 @@ TEST(HistoricalLog, TheGivenLengthDecidesHowManyEntriesAreRead) {
     EXPECT_EQ(lines->size(), 15u);
 }
 
+// Answers cut short, copied to buffers of exactly their size as the window
+// copies them: a decoder reads nothing past the frame.
+TEST(LogDecoders, FramesTooShortForTheirFieldsAreRefused) {
+    auto tables = logtest::MakeTables();
+    auto hist = HistFrame(1, Entries(2));
+    const struct {
+        size_t frameLen;
+        bool decoded;
+    } histCases[] = {{9, false}, {12, false}, {18, false}, {19, true}, {32, true}};
+    for (const auto& c : histCases) {
+        HistoricalLogData log(*tables);
+        std::vector<uint8_t> exact(hist.begin(), hist.begin() + c.frameLen);
+        auto lines = log.SetLogs(exact.data() + 8, int32_t(exact.size()) - 2);
+        EXPECT_EQ(lines.has_value(), c.decoded) << c.frameLen;
+    }
+    const struct {
+        size_t frameLen;
+        bool decoded;
+    } selfCases[] = {{9, false}, {21, false}, {26, false}, {27, true}};
+    for (const auto& c : selfCases) {
+        SelfTestLogData log(LogType::SelfTestDownload);
+        std::vector<uint8_t> exact(c.frameLen, 0);
+        exact[8] = 0x12;
+        if (c.frameLen > 26) exact[26] = 5;
+        auto lines = log.SetLogs(exact.data() + 8, int32_t(exact.size()) - 2);
+        EXPECT_EQ(lines.has_value(), c.decoded) << c.frameLen;
+        if (lines) EXPECT_EQ(log.Record(0).condition, " Failure ");
+    }
+}
+
 TEST(SelfTestLog, ResultBitsGiveTheThreeConditions) {
     struct Case {
         uint8_t result;
@@ -162,7 +196,7 @@ TEST(SelfTestLog, ResultBitsGiveTheThreeConditions) {
         uint8_t answer[19] = {0x12};
         answer[17] = 3;
         answer[18] = c.result;
-        auto lines = log.SetLogs(answer, sizeof answer);
+        auto lines = log.SetLogs(answer, kFromCom + sizeof answer);
         ASSERT_EQ(lines->size(), 3u);
         EXPECT_EQ(log.Record(0).condition, c.flash) << int(c.result);
         EXPECT_EQ(log.Record(1).condition, c.sram) << int(c.result);
@@ -180,15 +214,15 @@ TEST(SelfTestLog, WrongOrShortAnswerAndAFullStore) {
     EXPECT_EQ(log.Capacity(), 10);
     uint8_t answer[19] = {0x12};
     answer[17] = 1;
-    EXPECT_FALSE(log.SetLogs(answer, 18).has_value());
+    EXPECT_FALSE(log.SetLogs(answer, kFromCom + 18).has_value());
     answer[0] = 0x1A;
-    EXPECT_FALSE(log.SetLogs(answer, 19).has_value());
+    EXPECT_FALSE(log.SetLogs(answer, kFromCom + 19).has_value());
     EXPECT_EQ(log.LogCount(), 0);
     answer[0] = 0x12;
     for (int k = 0; k < 3; ++k)
-        log.SetLogs(answer, 19);
+        log.SetLogs(answer, kFromCom + 19);
     EXPECT_EQ(log.LogCount(), 9);
-    auto lines = log.SetLogs(answer, 19);
+    auto lines = log.SetLogs(answer, kFromCom + 19);
     EXPECT_EQ(lines->size(), 1u);
     EXPECT_EQ(log.LogCount(), 10);
     EXPECT_EQ(log.DroppedCount(), 2);

@@ -40,7 +40,7 @@ protected:
         uint8_t answer[19] = {0x12};
         answer[17] = 1;
         answer[18] = 5;
-        self_->SetLogs(answer, sizeof answer);
+        self_->SetLogs(answer, 6 + sizeof answer);  // frame length less 2, as the screens pass it
         return *self_;
     }
 
