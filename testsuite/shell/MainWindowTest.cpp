@@ -269,11 +269,11 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         {"&Edit", "Copy", false},
         {"&Edit", "Paste", false},
         {"&Edit", "Select All", false},
-        {"&Maintenance", "System SW Version", false},
+        {"&Maintenance", "System SW Version", true},
         {"&Maintenance", "Test", false},
         {"&Maintenance", "Unit-ID", false},
         {"&Maintenance", "Other functions", true},
-        {"&Administration", "Software Download", false},
+        {"&Administration", "Software Download", true},
         {"&Administration", "Other functions", true},
         {"&Help", "Contents", true},
         {"&Help", "About", true},
@@ -289,11 +289,11 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         bool enabled;
     };
     const ButtonState buttons[] = {
-        {"cmdSystemSWVersion", false},
+        {"cmdSystemSWVersion", true},
         {"cmdTest", false},
         {"cmdMonitoring", false},
         {"cmdOtherFunctions", true},
-        {"cmdSWDownload", false},
+        {"cmdSWDownload", true},
         {"cmdAdminOthers", true},
         {"cmdHelp", true},
         {"cmdExit", true},
@@ -305,12 +305,12 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         EXPECT_EQ(Button(b.name)->isEnabled(), b.enabled) << b.name;
 
     // An empty slot cannot be activated, whichever way it is asked for.
-    window->ActivateChild(Child::SoftVer);
-    Action("&Maintenance", "System SW Version")->trigger();
-    Button("cmdSystemSWVersion")->click();
+    window->ActivateChild(Child::Monitoring);
+    Action("&Maintenance", "Unit-ID")->trigger();
+    Button("cmdMonitoring")->click();
     EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
     EXPECT_EQ(Location(), "");
-    EXPECT_EQ(window->ChildForm(Child::SoftVer), nullptr);
+    EXPECT_EQ(window->ChildForm(Child::Monitoring), nullptr);
 }
 
 // One double click, delivered as the window system reports it.
