@@ -91,6 +91,10 @@ public:
     virtual void SetNoPeriodicSendFlag(bool value) = 0;
     virtual int32_t ConnectPtn() const = 0;
     virtual void SetConnectPtn(int32_t value) = 0;
+    // The kind of set being downloaded (mFilePtn): set by the download
+    // screen, read by its progress window.
+    virtual int32_t FilePtn() const = 0;
+    virtual void SetFilePtn(int32_t value) = 0;
 
     // --- the window --------------------------------------------------------
     virtual int32_t GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) = 0;

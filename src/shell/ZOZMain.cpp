@@ -208,6 +208,9 @@ void ZOZMain::CreateChildren() {
     });
     // The feature screens fill their slots and register their routes.
     CreateFeatureScreens(*this, mChildren);
+    // The menus enabled their buttons before the screens they lead to existed.
+    mOtherMainte->EnableControls(1);
+    mOtherAdmin->EnableControls(1);
 
     AddRoute(PTN_CONNECT,
              {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { mMainMenu->ReceiveResponse(rsp); }});

@@ -92,6 +92,8 @@ public:
     void SetNoPeriodicSendFlag(bool value) override { mNoPeriodicSendFlag = value; }
     int32_t ConnectPtn() const override { return mConnectPtn; }
     void SetConnectPtn(int32_t value) override { mConnectPtn = value; }
+    int32_t FilePtn() const override { return mFilePtn; }
+    void SetFilePtn(int32_t value) override { mFilePtn = value; }
 
     int32_t GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) override;
     void EnableMenu(bool enable) override;

@@ -90,7 +90,8 @@ void DownloadFlow::OnResponse(int32_t iResult, const uint8_t* data, int32_t len,
             break;
         case RSP_DL_READY:
             mBytes += static_cast<uint32_t>(store.BlockLen(1));
-            mAbortEnabled = true;
+            // A set of one block is past the abort point with its first block.
+            mAbortEnabled = !PastAbortPoint();
             mDownloading = false;
             mStatus = kDlDownloading;
             break;

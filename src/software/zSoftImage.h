@@ -27,6 +27,11 @@ extern int32_t m_iBinCnt;
 // non-zero, and returns 0.
 int zDownloadFileCheck(_tCRC_INFO& info, const std::string& strName, int CudntFlag, int FilePtn);
 
+// What the software download menu's check of a chosen set answers (the other
+// way round from zDownloadFileCheck): 1 when a file of the set is missing.
+inline constexpr int32_t kSetComplete = 0;
+inline constexpr int32_t kSetFileMissing = 1;
+
 // Reads the files named in info.strFile into the image and computes wCRC.
 // Returns 1, or 0 when a file cannot be read or holds data that would land
 // outside the image; then the image, iStartIdx, iBinLen and wCRC keep their

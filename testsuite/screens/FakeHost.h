@@ -48,6 +48,7 @@ public:
     bool downloadingFlag = false;
     bool noPeriodicSendFlag = false;
     int32_t connectPtn = 0;
+    int32_t filePtn = 0;
     // Called inside SendRequest, after recording: lets a test answer at once,
     // as the link does when the interface cannot be opened.
     std::function<void(const SentRequest&)> onSend;
@@ -160,6 +161,8 @@ public:
     void SetNoPeriodicSendFlag(bool value) override { noPeriodicSendFlag = value; }
     int32_t ConnectPtn() const override { return connectPtn; }
     void SetConnectPtn(int32_t value) override { connectPtn = value; }
+    int32_t FilePtn() const override { return filePtn; }
+    void SetFilePtn(int32_t value) override { filePtn = value; }
     int32_t GetDownloadFileCheck(const std::string& name, int32_t filePtn) override {
         return downloadFileCheck ? downloadFileCheck(name, filePtn) : 0;
     }

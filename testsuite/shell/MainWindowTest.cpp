@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "ShellTestUtil.h"
+#include "app/Navigation.h"
 #include "link/CZComManage.h"
 #include "platform/Trace.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -279,7 +280,7 @@ TEST_F(MainWindowTest, ANavigationButtonKeepsItsLocationWhenTheWindowIsActivated
     EXPECT_TRUE(WindowOf(Child::OtherMainte)->isVisible());
 }
 
-TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff) {
+TEST_F(MainWindowTest, EveryScreenIsReachableAndOnlyEditAndSaveLogAreOff) {
     Open("NO_SUCH_INTERFACE");
     window->EnableTimer(false);
     struct Item {
@@ -293,11 +294,11 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         {"&Edit", "Copy", false},
         {"&Edit", "Paste", false},
         {"&Edit", "Select All", false},
-        {"&Maintenance", "System SW Version", false},
+        {"&Maintenance", "System SW Version", true},
         {"&Maintenance", "Test", true},
         {"&Maintenance", "Unit-ID", true},
         {"&Maintenance", "Other functions", true},
-        {"&Administration", "Software Download", false},
+        {"&Administration", "Software Download", true},
         {"&Administration", "Other functions", true},
         {"&Help", "Contents", true},
         {"&Help", "About", true},
@@ -313,28 +314,49 @@ TEST_F(MainWindowTest, ScreensOfThisReleaseAreReachableAndTheRestAreSwitchedOff)
         bool enabled;
     };
     const ButtonState buttons[] = {
-        {"cmdSystemSWVersion", false},
+        {"cmdSystemSWVersion", true},
         {"cmdTest", true},
         {"cmdMonitoring", true},
         {"cmdOtherFunctions", true},
-        {"cmdSWDownload", false},
+        {"cmdSWDownload", true},
         {"cmdAdminOthers", true},
         {"cmdHelp", true},
         {"cmdExit", true},
-        {"cmdViewFile", false},
-        {"btnCrcVerify", false},
-        {"button1", false},
+        {"cmdViewFile", true},
+        {"btnCrcVerify", true},
+        {"button1", true},
     };
     for (const ButtonState& b : buttons)
         EXPECT_EQ(Button(b.name)->isEnabled(), b.enabled) << b.name;
+    for (int i = 0; i < kChildCount; ++i)
+        EXPECT_NE(window->ChildForm(static_cast<Child>(i)), nullptr) << i;
+}
 
-    // An empty slot cannot be activated, whichever way it is asked for.
-    window->ActivateChild(Child::SoftVer);
-    Action("&Maintenance", "System SW Version")->trigger();
-    Button("cmdSystemSWVersion")->click();
-    EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
-    EXPECT_EQ(Location(), "");
-    EXPECT_EQ(window->ChildForm(Child::SoftVer), nullptr);
+// Every button and menu item of the navigation table shows its screen, and
+// the location that screen's entry gives, whatever was shown before.
+TEST_F(MainWindowTest, EveryNavigationEntryShowsItsScreenAndLocation) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    ASSERT_TRUE(WaitUntil([&] { return WindowOf(Child::MainMenu)->isVisible(); }));
+    Button("cmdOtherFunctions")->click();  // the LOG button shows from this menu only
+    window->MainMenuScreen()->Label3_Click();
+    ASSERT_TRUE(Button("cmdLogs")->isVisible());
+    for (const NavEntry& nav : NavTable()) {
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0 && !nav.button) continue;
+            if (way == 1 && !nav.menuItem) continue;
+            Button("cmdSWDownload")->click();  // something else first
+            if (way == 0) {
+                Button(nav.button)->click();
+            } else {
+                const char* menu = nav.menu == MenuBar::Maintenance ? "&Maintenance" : "&Administration";
+                Action(menu, nav.menuItem)->trigger();
+            }
+            EXPECT_EQ(window->ActiveChild(), nav.child) << nav.screen << " way " << way;
+            EXPECT_TRUE(WindowOf(nav.child)->isVisible()) << nav.screen;
+            EXPECT_EQ(Location().toStdString(), nav.location) << nav.screen << " way " << way;
+        }
+    }
 }
 
 // One double click, delivered as the window system reports it.

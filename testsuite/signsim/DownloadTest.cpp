@@ -165,12 +165,20 @@ TEST(Download, UnitLogsBlocksOutOfOrderWrongTotalsAndDataPastTheEnd) {
     expected.push_back(0xFF);  // nothing written past the announced length
     EXPECT_EQ(sim.net->Memory(7, signsim::Area::Flash, 0x40000, 301), expected);
 
-    // Information the unit cannot place.
+}
+
+TEST(Download, UnitRefusesInformationItCannotPlace) {
+    // A unit of its own: the status frames that follow a finished download
+    // would otherwise come between these requests and their NAKs.
+    SimNet sim(kQuickStatus);
+    Client& c = *sim.client;
+    c.Send(Request(7, 0x09));
+    ExpectControl(c.Next(), 7, 0x06);
     c.Send(Request(7, 0x0B, info(0x1000, 0x400000)));  // neither application nor boot
     ExpectControl(c.Next(), 7, 0x15);
     c.Send(Request(7, 0x0B, info(0x100000, 0x580000)));  // past the flash
     ExpectControl(c.Next(), 7, 0x15);
-    EXPECT_EQ(sim.net->Unit(7).downloadLog.size(), 6u);
+    EXPECT_EQ(sim.net->Unit(7).downloadLog.size(), 2u);
 }
 
 TEST(Download, StalledUnitAnswersAgainOnceTheFaultIsOff) {

@@ -138,6 +138,25 @@ TEST_F(DownloadFlowTest, AbortWhileAllowedEndsTheDownload) {
     EXPECT_FALSE(flow_.NextRequest(CNCT_SDS2, *store_));
 }
 
+TEST_F(DownloadFlowTest, AOneBlockSetIsPastTheAbortPointWithItsFirstBlock) {
+    // 100 bytes of EDS data: one block, abort point 98.
+    Write("one/EDS.mot", softtest::SRec('1', 0, softtest::RandomBytes(100, 9)) + "\n");
+    ASSERT_EQ(zDownloadFileCheck(*info_, Folder("one"), 0, 5), 1);
+    flow_.Initialize();
+    ASSERT_TRUE(flow_.Prepare(*info_, busy_, *store_, 5));
+    ASSERT_EQ(store_->iDownBlockCnt, 1);
+    Next();
+    Answer(RSP_DL_STARTED);
+    EXPECT_TRUE(flow_.AbortAllowed()) << "nothing counted yet";
+    Next();
+    Answer(RSP_DL_READY);
+    EXPECT_EQ(flow_.ValueText(), "100 / 100");
+    EXPECT_TRUE(flow_.PastAbortPoint());
+    EXPECT_FALSE(flow_.AbortAllowed());
+    EXPECT_FALSE(flow_.Abort());
+    EXPECT_FALSE(flow_.Finished());
+}
+
 TEST_F(DownloadFlowTest, AnswersOutsideTheDownloadAndRefusalsEndIt) {
     const struct {
         int32_t result;  // 0: the request is refused

@@ -1,0 +1,40 @@
+#include "ScreenParts.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <string>
+
+namespace ZOZ::softscreen {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, bool heading) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    if (heading) {
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.6);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QFont RowFont() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+QString FromAnsi(const std::string& bytes) {
+    // The bytes 0x80-0x9F of Windows-1252 that differ from Latin-1.
+    static const char16_t k80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text.append(b >= 0x80 && b < 0xA0 ? QChar(k80[b - 0x80]) : QChar(b));
+    }
+    return text;
+}
+
+}  // namespace ZOZ::softscreen
