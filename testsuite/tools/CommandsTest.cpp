@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,7 @@ TEST_F(CtlTest, WrongUsageExitsTwoWithTheReason) {
         {{"verify", "--kind", "1"}, "verify needs UNIT"},
         {{"verify", "EDS", "--kind", "4", set}, "is not for EDS"},
         {{"verify", "EDS", "--kind", "1", set, "--version", "1.0"}, "unexpected argument"},
+        {{"survey", "now"}, "unexpected argument now"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -262,7 +264,7 @@ TEST_F(CtlTest, AbsentUnitExitsOneWithTheMessage) {
 }
 
 TEST_F(CtlTest, UnknownDeviceExitsThree) {
-    for (const char* cmd : {"poll", "unitid"}) {
+    for (const char* cmd : {"poll", "survey"}) {
         Result r = Ctl({cmd}, "NO_SUCH_LNI");
         EXPECT_EQ(r.code, 3) << cmd;
         EXPECT_NE(r.err.find("Could not open network interface."), std::string::npos) << r.err;
@@ -517,6 +519,151 @@ TEST_F(CtlTest, DownloadWithVerifyReadsTheUnitBack) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "CRC mismatch.");
     EXPECT_EQ(lines.back(), kRestart);
+}
+
+// ---- survey ----
+
+class SurveyTest : public CtlTest {
+protected:
+    // The record's lines without the dated heading.
+    static std::vector<std::string> Body(const std::string& out) {
+        std::vector<std::string> lines = Lines(out);
+        EXPECT_FALSE(lines.empty());
+        if (!lines.empty()) {
+            EXPECT_TRUE(std::regex_match(
+                lines.front(), std::regex(R"(ZOZ survey \d\d-\d\d-\d{4} \d\d:\d\d:\d\d)")))
+                << lines.front();
+            lines.erase(lines.begin());
+        }
+        return lines;
+    }
+    static const json& SoftwareOf(const json& j, const std::string& unit, int kind) {
+        for (const json& u : j["units"])
+            if (u["unit"] == unit)
+                for (const json& s : u["software"])
+                    if (s["kind"] == kind) return s;
+        static const json none;
+        ADD_FAILURE() << unit << " kind " << kind << " missing in " << j.dump();
+        return none;
+    }
+};
+
+TEST_F(SurveyTest, UnitHoldingTheStoredSetMatchesAndTheAbsentOneIsRecorded) {
+    // SDS units run data version 2.4: store a set under that version and
+    // download it into SDS1 only.
+    const uint16_t crc = MakeSdsSet(root_ / "sds", 41);
+    ASSERT_EQ(Ctl({"add", "--kind", "4", (root_ / "sds").string(), "--version", "2.4"}).code, 0);
+    ASSERT_EQ(Ctl({"download", "SDS1", "--kind", "4", "--version", "2.4", "--yes"}).code, 0);
+    auto net = signsim::LastOpenedNetwork();
+    ASSERT_TRUE(net);
+
+    Result r = Ctl({"survey"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> body = Body(r.out);
+    auto crcOf = [&](int node, uint8_t sel) { return CrcText(*net->AreaCrc(node, sel)); };
+    const std::vector<std::string> expected = {
+        "IIS1  Unit-ID IIS 1",
+        "      SIGN Application  2.3     CRC " + crcOf(1, 0x01) + "  not in store",
+        "      SIGN Boot         1.1     CRC " + crcOf(1, 0x20) + "  not in store",
+        "      SIGN IIS Data     3.0     CRC " + crcOf(1, 0x80) + "  not in store",
+        "IIS2  Unit-ID IIS 2",
+        "      SIGN Application  2.3     CRC " + crcOf(2, 0x01) + "  not in store",
+        "      SIGN Boot         1.1     CRC " + crcOf(2, 0x20) + "  not in store",
+        "      SIGN IIS Data     3.0     CRC " + crcOf(2, 0x80) + "  not in store",
+        "SDS1  Unit-ID SDS 1",
+        "      SIGN Application  2.3     CRC " + crcOf(3, 0x01) + "  not in store",
+        "      SIGN Boot         1.1     CRC " + crcOf(3, 0x20) + "  not in store",
+        "      SIGN SDS Data     2.4     CRC " + CrcText(crc) + "  match",
+        "SDS2  absent",
+        "EDS   Unit-ID EDS",
+        "      SIGN Application  1.8     CRC " + crcOf(7, 0x01) + "  not in store",
+        "      SIGN Boot         1.1     CRC " + crcOf(7, 0x20) + "  not in store",
+        "      SIGN EDS Data     1.6     CRC " + crcOf(7, 0x40) + "  not in store",
+        "All units match the store.",
+    };
+    EXPECT_EQ(body, expected);
+
+    Result js = Ctl({"survey", "--json"});
+    EXPECT_EQ(js.code, 0) << js.err;
+    const json j = js.Json();
+    EXPECT_EQ(j["command"], "survey");
+    EXPECT_EQ(j["verdict"], "All units match the store.");
+    ASSERT_EQ(j["units"].size(), 5u);
+    EXPECT_EQ(j["units"][3], json::parse(R"({"unit":"SDS2","present":false})"));
+    EXPECT_EQ(j["units"][2]["unitId"], "SDS 1");
+    const json& sds = SoftwareOf(j, "SDS1", 4);
+    EXPECT_EQ(sds["version"], "2.4");
+    EXPECT_EQ(sds["crc"], CrcText(crc));
+    EXPECT_EQ(sds["storeCrc"], CrcText(crc));
+    EXPECT_EQ(sds["store"], "match");
+    EXPECT_EQ(SoftwareOf(j, "EDS", 5)["store"], "not in store");
+    // The same record as the text, heading first.
+    const auto jsonLines = j["lines"].get<std::vector<std::string>>();
+    ASSERT_EQ(jsonLines.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(jsonLines.begin() + 1, jsonLines.end()), expected);
+    EXPECT_EQ(jsonLines.front(), "ZOZ survey " + j["date"].get<std::string>() + " " +
+                                     j["time"].get<std::string>());
+}
+
+TEST_F(SurveyTest, SoftwareThatDiffersFromTheStoreIsAMismatch) {
+    // Application 2.3 as the store holds it is not what IIS1, IIS2 and SDS1
+    // came with. SDS1 gets the store's data 2.4 and matches in that only.
+    const uint16_t crc = MakeAppSet(root_ / "app", 51);
+    ASSERT_EQ(Ctl({"add", "--kind", "1", (root_ / "app").string(), "--version", "2.3"}).code, 0);
+    const uint16_t sdsCrc = MakeSdsSet(root_ / "sds", 52);
+    ASSERT_EQ(Ctl({"add", "--kind", "4", (root_ / "sds").string(), "--version", "2.4"}).code, 0);
+    ASSERT_EQ(Ctl({"download", "SDS1", "--kind", "4", "--version", "2.4", "--yes"}).code, 0);
+
+    Result r = Ctl({"survey", "-o", home_.string()});
+    EXPECT_EQ(r.code, 5) << r.err;
+    const std::vector<std::string> body = Body(r.out);
+    ASSERT_EQ(body.size(), 18u) << r.out;
+    EXPECT_EQ(body[1].substr(0, 36), "      SIGN Application  2.3     CRC ");
+    EXPECT_EQ(body[1].substr(40), "  mismatch");
+    EXPECT_EQ(body[5].substr(40), "  mismatch");
+    EXPECT_EQ(body[9].substr(40), "  mismatch");
+    EXPECT_EQ(body[11], "      SIGN SDS Data     2.4     CRC " + CrcText(sdsCrc) + "  match");
+    EXPECT_EQ(body[14].substr(40), "  not in store");  // EDS runs application 1.8
+    EXPECT_EQ(body.back(),
+              "Do not match the store: IIS1 (application mismatch), IIS2 (application mismatch), "
+              "SDS1 (application mismatch).");
+
+    // The record is also written, named like the log files, with the same lines.
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(home_))
+        if (std::regex_match(e.path().filename().string(),
+                             std::regex(R"(LOG_CAR_SURVEY_\d\d-\d\d-\d{4}_\d\d-\d\d-\d\d\.TXT)")))
+            file = e.path();
+    ASSERT_FALSE(file.empty()) << r.err;
+    EXPECT_NE(r.err.find("zozctl: written " + file.string()), std::string::npos) << r.err;
+    std::string expected;
+    for (const std::string& line : Lines(r.out))
+        expected += line + "\r\n";
+    EXPECT_EQ(ReadAll(file), expected);
+
+    Result js = Ctl({"--json", "survey", "-o", (root_ / "asfound").string()});
+    EXPECT_EQ(js.code, 5);
+    const json j = js.Json();
+    EXPECT_EQ(j["exit"], 5);
+    EXPECT_EQ(SoftwareOf(j, "SDS1", 4)["store"], "match");
+    EXPECT_EQ(SoftwareOf(j, "IIS2", 1)["store"], "mismatch");
+    EXPECT_NE(SoftwareOf(j, "IIS2", 1)["crc"], CrcText(crc));
+    EXPECT_EQ(SoftwareOf(j, "IIS2", 1)["storeCrc"], CrcText(crc));
+    EXPECT_EQ(SoftwareOf(j, "EDS", 1)["version"], "1.8");
+    EXPECT_EQ(SoftwareOf(j, "EDS", 1)["store"], "not in store");
+    EXPECT_EQ(j["file"], (root_ / "asfound.txt").string());
+    EXPECT_TRUE(fs::exists(root_ / "asfound.txt"));
+}
+
+TEST_F(SurveyTest, NoUnitAnsweringExitsOne) {
+    const std::string none =
+        Scenario("none", "[network]\nbit_rate = 0\n[all]\nabsent = yes\n");
+    Result r = Ctl({"survey"}, none);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Body(r.out), (std::vector<std::string>{"IIS1  absent", "IIS2  absent", "SDS1  absent",
+                                                     "SDS2  absent", "EDS   absent",
+                                                     "No unit answered."}));
+    EXPECT_NE(r.err.find(kNoResponse), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(ZozctlTest, HelpListsEveryCommand) {
     EXPECT_EQ(r.code, 0);
     for (const char* word :
          {"poll", "unitid", "version", "hist", "selftest", "visual", "pattern", "crc", "verify",
-          "store", "add", "download", "view", "--json", "--folder", "--device", "--yes",
+          "store", "add", "download", "survey", "view", "--json", "--folder", "--device", "--yes",
           "--verify", "--data", "--time", "--stop", "--type", "--pc", "--kind", "--version",
           "exit status"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
@@ -254,6 +254,11 @@ TEST_F(ZozctlUdpTest, DownloadedApplicationHasTheCrcOfTheSet) {
     Result verify = Ctl(device_, {"verify", "IIS1", "--kind", "1", "--version", "2.3"});
     EXPECT_EQ(verify.code, 0) << verify.err;
     EXPECT_EQ(Lines(verify.out).back(), "CRC match.");
+    // IIS2 and SDS1 run application 2.3 too, but not this set.
+    Result survey = Ctl(device_, {"survey"});
+    EXPECT_EQ(survey.code, 5) << survey.err;
+    EXPECT_EQ(Lines(survey.out).back(),
+              "Do not match the store: IIS2 (application mismatch), SDS1 (application mismatch).");
 }
 
 }  // namespace

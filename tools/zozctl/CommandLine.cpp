@@ -97,7 +97,7 @@ std::string ParseErrorText(const CLI::ParseError& e) {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {PollCommands, VersionCommands, LogCommands, TestCommands, CrcCommands,
-                        StoreCommands, DownloadCommands}) {
+                        StoreCommands, DownloadCommands, SurveyCommands}) {
         std::vector<Command> some = family();
         all.insert(all.end(), some.begin(), some.end());
     }

@@ -35,6 +35,7 @@ std::vector<Command> TestCommands();      // visual, pattern
 std::vector<Command> CrcCommands();       // crc, verify
 std::vector<Command> StoreCommands();     // store, add
 std::vector<Command> DownloadCommands();  // download
+std::vector<Command> SurveyCommands();    // survey
 
 // Kind 2 (boot) is offered neither for adding nor for downloading.
 void CheckOfferedKind(int kind);
