@@ -18,18 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "SetFiles.h"
+
 extern char** environ;
 
 namespace ctltest {
 
 namespace fs = std::filesystem;
-
-inline std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // Waits until `done` holds, checking every 20 ms, for at most `boundMs`.
 inline bool WaitFor(const std::function<bool()>& done, int boundMs) {

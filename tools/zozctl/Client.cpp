@@ -7,11 +7,12 @@ namespace zozctl {
 
 using namespace ZOZ::Communication;
 
-Client::Client(const std::string& device) : mLink(std::make_unique<CZComManage>(device)) {}
+Client::Client(ZOZ::AppRoot& root, const std::string& device)
+    : mRoot(root), mLink(&root.StartLink(device)) {}
 
 Client::~Client() {
     // The manager stops its threads before the queue goes.
-    mLink.reset();
+    mRoot.StopLink();
 }
 
 bool Client::Send(const _tCOM_REQUEST_PARAM& request) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppRoot.h"
 #include "link/CZComManage.h"
 #include "link/ComParam.h"
 
@@ -33,7 +34,9 @@ public:
     // How long Send waits for the previous exchange to let go of the link.
     static constexpr int64_t kSettleBoundMs = 2000;
 
-    explicit Client(const std::string& device);
+    // Starts the link of `root` on `device` (the configured one when empty);
+    // the link is stopped again when the client goes.
+    Client(ZOZ::AppRoot& root, const std::string& device);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -53,7 +56,8 @@ public:
     void Abort();
 
 private:
-    std::unique_ptr<ZOZ::Communication::CZComManage> mLink;
+    ZOZ::AppRoot& mRoot;
+    ZOZ::Communication::CZComManage* mLink;
     std::mutex mMutex;
     std::condition_variable mArrived;
     std::deque<Answer> mQueue;

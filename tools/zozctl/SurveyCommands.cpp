@@ -1,0 +1,288 @@
+// survey: the car's software record in one command. For each unit in turn:
+// whether it answers, its Unit-ID, its versions and on-board CRCs, and for
+// every version the store holds, whether the unit holds that very set.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <utility>
+
+#include "Commands.h"
+#include "CrcCheck.h"
+#include "app/ConnectRule.h"
+#include "link/ComDefs.h"
+#include "link/Frame.h"
+#include "link/zUtil.h"
+#include "logs/LogData.h"
+#include "logs/LogFileDialog.h"
+#include "software/SoftKind.h"
+#include "software/SoftStore.h"
+#include "software/SoftVersion.h"
+#include "tests/TestRequests.h"
+
+namespace zozctl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ZOZ;
+using namespace ZOZ::Communication;
+
+constexpr const char* kAllMatch = "All units match the store.";
+constexpr const char* kNoneAnswered = "No unit answered.";
+
+// How a unit's software compares with the store.
+constexpr const char* kStoreMatch = "match";
+constexpr const char* kStoreMismatch = "mismatch";
+constexpr const char* kNotInStore = "not in store";
+constexpr const char* kNotRead = "not read";     // the unit gave no version or CRC
+constexpr const char* kUnusable = "unusable";    // the stored set cannot be read
+
+struct Software {
+    int kind = 0;
+    const char* what = "";  // application, boot, data
+    std::optional<std::string> version;
+    std::optional<std::string> crc;
+    std::optional<uint16_t> storeCrc;
+    std::string store;
+};
+
+struct UnitRecord {
+    int32_t unit = 0;
+    bool present = false;
+    std::string unitId;
+    std::vector<Software> software;
+};
+
+class Survey {
+public:
+    explicit Survey(Context& ctx) : mCtx(ctx), mRoot(ctx.session.StoreRoot()) {}
+
+    // kDone, or the exit status of a link that failed as a whole.
+    int Take(int32_t unit, UnitRecord& r) {
+        r.unit = unit;
+        int rc = kDone;
+        auto a = mCtx.Exchange(Request(unit, PTN_CONNECT, 3), rc);
+        if (a && a->iResult == RSP_COMM_ERROR) return mCtx.FailureOf(*a);
+        // The main menu's rule: an answer counts for the unit it names.
+        int32_t miss = 1;
+        const tCONNECT_CHANGE change = zApplyConnectResult(
+            unit, a ? a->iResult : RSP_NO_RESPONSE, a ? a->command_ptn : PTN_CONNECT,
+            a ? a->data.data() : nullptr, a ? static_cast<int32_t>(a->data.size()) : 0,
+            [&](int32_t) { return &miss; });
+        r.present = change.setStatus && change.connected && change.unit == unit;
+        if (!r.present) return kDone;
+
+        r.unitId = Tests::kUnitIdNone;
+        if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
+            id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
+            r.unitId = Tests::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
+        if (rc == kNoInterface) return rc;
+
+        const int dataKind = zStoreKindFor(unit, SoftChoice::Data);
+        r.software.resize(3);
+        r.software[0].kind = 1;
+        r.software[0].what = "application";
+        r.software[1].kind = 2;
+        r.software[1].what = "boot";
+        r.software[2].kind = dataKind;
+        r.software[2].what = "data";
+        if (auto soft = Ask(Request(unit, PTN_SOFT_VER, 2), rc)) {
+            const auto rows = zVersionRows(soft->data.data(),
+                                           static_cast<int32_t>(soft->data.size()), unit);
+            if (rows.size() == 2) {
+                r.software[0].version = zVersionFromStoreRow(rows[0]);
+                r.software[1].version = zVersionFromStoreRow(rows[1]);
+            }
+        }
+        if (rc == kNoInterface) return rc;
+        if (auto data = Ask(Request(unit, PTN_DATA_VER, 2), rc)) {
+            const auto rows = zVersionRows(data->data.data(),
+                                           static_cast<int32_t>(data->data.size()), unit);
+            if (rows.size() == 1) r.software[2].version = zVersionFromStoreRow(rows[0]);
+        }
+        if (rc == kNoInterface) return rc;
+        for (Software& s : r.software) {
+            std::string crc;
+            const int got = ReadBoardCrc(mCtx, unit, CrcTypeOfKind(s.kind), crc);
+            if (got == kNoInterface) return got;
+            if (got == kDone) s.crc = crc;
+            Compare(s);
+        }
+        return kDone;
+    }
+
+private:
+    // One request whose answer must carry a result; the failure is told.
+    std::optional<Answer> Ask(const _tCOM_REQUEST_PARAM& req, int& rc) {
+        auto a = mCtx.Exchange(req, rc);
+        if (a && !Received(*a)) {
+            rc = mCtx.FailureOf(*a);
+            return std::nullopt;
+        }
+        return a;
+    }
+
+    void Compare(Software& s) {
+        if (!s.version || !s.crc) {
+            s.store = kNotRead;
+            return;
+        }
+        // A version that is no folder name cannot be in the store (and must not
+        // lead outside it).
+        if (!zCheckVersionName(*s.version).empty() ||
+            !zStoreVersionExists(mRoot, s.kind, *s.version)) {
+            s.store = kNotInStore;
+            return;
+        }
+        const auto key = std::make_pair(s.kind, *s.version);
+        auto it = mSetCrcs.find(key);
+        if (it == mSetCrcs.end()) {
+            uint16_t crc = 0;
+            const bool ok =
+                SetCrc(mCtx, zStoreSetFolder(mRoot, s.kind, *s.version), s.kind, crc) == kDone;
+            it = mSetCrcs.emplace(key, ok ? std::optional<uint16_t>(crc) : std::nullopt).first;
+        }
+        s.storeCrc = it->second;
+        if (!s.storeCrc)
+            s.store = kUnusable;
+        else
+            s.store = CrcEquals(*s.crc, *s.storeCrc) ? kStoreMatch : kStoreMismatch;
+    }
+
+    Context& mCtx;
+    const std::string mRoot;
+    // Units of one car mostly run the same versions: each stored set is read once.
+    std::map<std::pair<int, std::string>, std::optional<uint16_t>> mSetCrcs;
+};
+
+std::string Row(const char* unit, const std::string& rest) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%-6s", unit);
+    return head + rest;
+}
+
+std::string SoftwareRow(const Software& s) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-18s%-8s%-10s%s", zSoftKind(s.kind)->displayName,
+                  s.version ? s.version->c_str() : "-",
+                  ("CRC " + (s.crc ? *s.crc : std::string("----"))).c_str(), s.store.c_str());
+    return line;
+}
+
+nlohmann::ordered_json ToJson(const UnitRecord& r) {
+    nlohmann::ordered_json u = {{"unit", zUnitName(r.unit)}, {"present", r.present}};
+    if (!r.present) return u;
+    u["unitId"] = r.unitId;
+    nlohmann::ordered_json software = nlohmann::ordered_json::array();
+    for (const Software& s : r.software) {
+        nlohmann::ordered_json j = {{"kind", s.kind}, {"name", zSoftKind(s.kind)->displayName}};
+        j["version"] = s.version ? nlohmann::ordered_json(*s.version) : nullptr;
+        j["crc"] = s.crc ? nlohmann::ordered_json(*s.crc) : nullptr;
+        j["store"] = s.store;
+        if (s.storeCrc) j["storeCrc"] = Hex4(*s.storeCrc);
+        software.push_back(std::move(j));
+    }
+    u["software"] = std::move(software);
+    return u;
+}
+
+// -o: a folder gets a name like the log files', with the date and time.
+int WriteRecord(Context& ctx, const std::vector<std::string>& lines, const std::string& target,
+                const std::string& date, const std::string& time) {
+    std::error_code ec;
+    std::string stamp = time;
+    for (char& c : stamp)
+        if (c == ':') c = '-';
+    const std::string file = fs::is_directory(target, ec)
+                                 ? (fs::path(target) / ("LOG_CAR_SURVEY_" + date + "_" + stamp +
+                                                        ".TXT"))
+                                       .string()
+                                 : Logs::WithDefaultExtension(target);
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    if (!f) {
+        Common::zFileIoErrMessage(0, file);
+        return kFileError;
+    }
+    // CR LF, as the log files.
+    for (const std::string& line : lines)
+        f << line << "\r\n";
+    f.close();
+    if (!f) {
+        Common::zFileIoErrMessage(2, file);
+        return kFileError;
+    }
+    ctx.fields["file"] = file;
+    ctx.Message("zozctl: written " + file);
+    return kDone;
+}
+
+int RunSurvey(Context& ctx, const Args& args) {
+    Positional(args.words, 0, "");
+    const std::string date = Logs::LogData::GetPCDateString();
+    const std::string time = Logs::LogData::GetPCTimeString2();
+    ctx.fields["date"] = date;
+    ctx.fields["time"] = time;
+    ctx.Line("ZOZ survey " + date + " " + time);
+
+    Survey survey(ctx);
+    std::vector<UnitRecord> records;
+    nlohmann::ordered_json units = nlohmann::ordered_json::array();
+    bool anyPresent = false, mismatch = false, unusable = false, notRead = false;
+    std::string faults;
+    for (_tCONNECT_PTN unit : kAllUnits) {
+        UnitRecord r;
+        if (int rc = survey.Take(unit, r)) return rc;
+        if (!r.present) {
+            ctx.Line(Row(zUnitName(unit), "absent"));
+        } else {
+            anyPresent = true;
+            ctx.Line(Row(zUnitName(unit), "Unit-ID " + r.unitId));
+            for (const Software& s : r.software) {
+                ctx.Line(Row("", SoftwareRow(s)));
+                const bool fault = s.store == kStoreMismatch || s.store == kUnusable ||
+                                   s.store == kNotRead;
+                mismatch |= s.store == kStoreMismatch;
+                unusable |= s.store == kUnusable;
+                notRead |= s.store == kNotRead;
+                if (fault)
+                    faults += std::string(faults.empty() ? "" : ", ") + zUnitName(unit) + " (" +
+                              s.what + " " + s.store + ")";
+            }
+        }
+        units.push_back(ToJson(r));
+    }
+    ctx.fields["units"] = std::move(units);
+
+    const std::string verdict = !anyPresent       ? kNoneAnswered
+                                : faults.empty() ? kAllMatch
+                                                 : "Do not match the store: " + faults + ".";
+    ctx.Line(verdict);
+    ctx.fields["verdict"] = verdict;
+
+    int rc = kDone;
+    if (!anyPresent || notRead) rc = kNoAnswer;
+    if (unusable) rc = kFileError;
+    if (mismatch) rc = kMismatch;
+    if (!anyPresent) ctx.Message(kNoResponse);
+    if (args.Has("-o")) {
+        const int written = WriteRecord(ctx, ctx.lines, args.out, date, time);
+        if (rc == kDone) rc = written;
+    }
+    return rc;
+}
+
+}  // namespace
+
+std::vector<Command> SurveyCommands() {
+    return {
+        {"survey",
+         "",
+         "versions, Unit-ID and CRCs of every unit, compared with the store "
+         "(exit 5 on a mismatch); -o also writes the record",
+         {{"-o", "FILE|DIR", "write the record (a folder gets a dated name)", &Args::out}},
+         RunSurvey},
+    };
+}
+
+}  // namespace zozctl
