@@ -25,8 +25,12 @@ HistoricalLogData::HistoricalLogData(const tLOG_CODE_TABLES& tables)
 
 std::optional<std::vector<std::string>> HistoricalLogData::SetLogs(const uint8_t* data,
                                                                    int32_t len) {
-    // Without the equipment byte the answer cannot be placed at all.
-    if (!data || len < kFirstFrame || data[0] != kCommandCode) return std::nullopt;
+    // len is the frame length less 2, but the data starts at the command
+    // code, so only len - 6 bytes are really there. Without the equipment
+    // byte among them the answer cannot be placed at all.
+    const int32_t have = len - 6;
+    if (!data || len < kFirstFrame || have < kFirstFrame || data[0] != kCommandCode)
+        return std::nullopt;
     date = GetPCDateString();
     time = GetPCTimeString();
     const uint8_t code = data[10];
@@ -35,7 +39,11 @@ std::optional<std::vector<std::string>> HistoricalLogData::SetLogs(const uint8_t
 
     // len is the frame length less 2, so (LEN - 8) / 14 entries follow; each
     // lies wholly inside the data.
-    const int32_t n = (len - kFirstFrame - 3) / kFrameSize;
+    int32_t n = (len - kFirstFrame - 3) / kFrameSize;
+    // An entry is read up to its identifier byte; none is read past the end.
+    constexpr int32_t kEntryBytesRead = 9;
+    while (n > 0 && kFirstFrame + (n - 1) * kFrameSize + kEntryBytesRead > have)
+        --n;
     const int32_t first = logCount;
     for (int32_t k = 0; k < n; ++k) {
         const uint8_t* f = data + kFirstFrame + k * kFrameSize;

@@ -10,7 +10,10 @@ SelfTestLogData::SelfTestLogData(LogType type)
                                      : static_cast<int>(LogType::SelfTestDownload)]) {}
 
 std::optional<std::vector<std::string>> SelfTestLogData::SetLogs(const uint8_t* data, int32_t len) {
-    if (!data || len < kAnswerSize || data[0] != kCommandCode) return std::nullopt;
+    // len is the frame length less 2, but only len - 6 bytes follow the
+    // command code; the result byte must be one of them.
+    if (!data || len < kAnswerSize || len - 6 < kAnswerSize || data[0] != kCommandCode)
+        return std::nullopt;
     date = GetPCDateString();
     time = GetPCTimeString2();
     equip = EquipName(data[17]);
