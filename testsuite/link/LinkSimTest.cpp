@@ -390,6 +390,9 @@ TEST_F(SimLink, EachAnswerIsAcknowledgedBeforeTheNextRequest) {
     }
     for (int32_t unit : kAllUnits)
         EXPECT_TRUE(Eventually([&] { return net->Unit(unit).acks == 1; })) << zUnitName(unit);
+    // Nothing writes once the link is gone; the trace may then let go of the list.
+    mgr.reset();
+    net->SetTrace(nullptr);
 
     std::lock_guard lk(m);
     auto at = [&](const std::string& what) {
