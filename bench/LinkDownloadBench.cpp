@@ -1,6 +1,10 @@
 // A kind-1 sized download (757 blocks) through the in-process simulated
-// network with an instant channel and units that answer at once: what is
-// left is the link's own time per block.
+// network, units that answer at once.
+//   channel 0      instant channel, no status gaps: the link's own time per block
+//   channel 78125  the network's default speed with the units' status gaps; the
+//                  whole download is compared with its floor: the channel's own
+//                  time for every message of the exchange, the 10 ms pause before
+//                  each write, and the status gaps.
 
 #include <benchmark/benchmark.h>
 
@@ -55,15 +59,6 @@ struct Answers {
     }
 };
 
-bool WaitIdle(CZComManage& mgr) {
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (mgr.LinkState() != LINK_IDLE) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // 604 blocks of 217 and one of 4 bytes, then 151 of 217 and one of 1 byte.
 std::unique_ptr<tSOFT_DOWN_STORE> KindOneImage() {
     auto store = std::make_unique<tSOFT_DOWN_STORE>();
@@ -89,14 +84,30 @@ void BM_Download757Blocks(benchmark::State& state) {
         state.SkipWithError("image is not 757 blocks");
         return;
     }
+    const uint32_t bitRate = static_cast<uint32_t>(state.range(0));
     std::vector<double> perBlock;
     double wholeMs = 0;
+    double floorMs = 0;
     for (auto _ : state) {
         signsim::Scenario sc = signsim::Scenario::Default();
-        sc.bitRate = 0;
+        sc.bitRate = bitRate;
+        double gapsMs = 0;
         for (auto& u : sc.units) {
             u.responseMs = 0;
-            u.eraseMs = u.writeMs = u.completeMs = 0;
+            if (bitRate == 0) u.eraseMs = u.writeMs = u.completeMs = 0;
+        }
+        gapsMs = sc.Unit(CNCT_IIS1).eraseMs + sc.Unit(CNCT_IIS1).writeMs +
+                 sc.Unit(CNCT_IIS1).completeMs;
+        if (bitRate) {
+            // Bytes on the channel: a message to the unit is its frame
+            // (COM and data + 10) + 17; each ACK from the unit is 18 bytes,
+            // each status frame 16 + 1 + 13.
+            auto toUnit = [](int dataBytes) { return 1 + dataBytes + 10 + 17; };
+            double bytes = toUnit(0) + 18 + toUnit(8) + 18 + 3 * (16 + 1 + 13);
+            for (int n = 0; n < kBlocks; ++n)
+                bytes += toUnit(store->iDownBlockLen[n]) + 18;
+            const int writes = kBlocks + 2;
+            floorMs = bytes * 8 * 1000.0 / bitRate + writes * 10.0 + gapsMs;
         }
         auto net = std::make_shared<signsim::Network>(sc);
         signsim::RegisterNetwork(kDevice, net);
@@ -109,7 +120,7 @@ void BM_Download757Blocks(benchmark::State& state) {
             const auto start = Clock::now();
 
             p.command_ptn = PTN_DOWN_START;
-            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(1) || !WaitIdle(mgr)) {
+            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(1) || !mgr.WaitIdle(10000)) {
                 state.SkipWithError("download start failed");
                 break;
             }
@@ -117,7 +128,7 @@ void BM_Download757Blocks(benchmark::State& state) {
             p.command_ptn = PTN_DOWN_INFO;
             p.dwDataLen = sizeof info;
             p.pbyData = info;
-            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(2) || !WaitIdle(mgr)) {
+            if (!mgr.Request(&p, ans.Delegate()) || !ans.WaitFor(2) || !mgr.WaitIdle(10000)) {
                 state.SkipWithError("download information failed");
                 break;
             }
@@ -150,10 +161,20 @@ void BM_Download757Blocks(benchmark::State& state) {
     state.counters["p99_ms_per_block"] = perBlock[perBlock.size() * 99 / 100];
     state.counters["max_ms_per_block"] = perBlock.back();
     state.counters["whole_download_ms"] = wholeMs;
+    if (floorMs > 0) {
+        state.counters["floor_ms"] = floorMs;
+        state.counters["ratio_to_floor"] = wholeMs / floorMs;
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_Download757Blocks)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download757Blocks)
+    ->ArgName("channel")
+    ->Arg(0)
+    ->Arg(78125)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -43,7 +43,7 @@ public:
         Bytes msg;
         if (!mNet->Read(msg)) return LDV_NO_MSG;
         if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
-        std::memcpy(buffer, msg.data(), msg.size());
+        if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
         length = static_cast<unsigned short>(msg.size());
         return LDV_OK;
     }
@@ -108,7 +108,8 @@ public:
         Bytes msg = std::move(mInbox.front());
         mInbox.pop_front();
         if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
-        std::memcpy(buffer, msg.data(), msg.size());
+        // An empty datagram has no bytes (and no storage) to copy.
+        if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
         length = static_cast<unsigned short>(msg.size());
         return LDV_OK;
     }

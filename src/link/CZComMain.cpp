@@ -99,10 +99,14 @@ int32_t CZComMain::zWriteComm(uint32_t* pdwErr) {
     return 1;
 }
 
-int32_t CZComMain::zReadComm(uint8_t* pbyBuff, uint32_t dwLen) {
+int32_t CZComMain::zReadComm(uint8_t* pbyBuff, uint32_t dwLen, bool* pbRead) {
+    if (pbRead) *pbRead = false;
     if (!pbyBuff || dwLen == 0) return 0;
     unsigned short len = dwLen > 0xFFFF ? 0xFFFF : static_cast<unsigned short>(dwLen);
-    if (ldv_read(sHandle, pbyBuff, len) != 0) return 0;
+    const short status = ldv_read(sHandle, pbyBuff, len);
+    // A message too long for the buffer was taken (and dropped) all the same.
+    if (pbRead) *pbRead = status == LDV_OK || status == LDV_BUFFER_TOO_SMALL;
+    if (status != 0) return 0;
     return (pbyBuff[0] & 0xF0) == 0x10 && (pbyBuff[0] & 0x0F) == 0x08 ? 1 : 0;
 }
 

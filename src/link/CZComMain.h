@@ -19,7 +19,9 @@ public:
     int32_t zOpenComm();
     void zCloseComm();
     int32_t zWriteComm(uint32_t* pdwErr);
-    int32_t zReadComm(uint8_t* pbyBuff, uint32_t dwLen);
+    // 1 when an incoming application message was read; `pbRead` (optional)
+    // tells whether any message at all was taken from the interface.
+    int32_t zReadComm(uint8_t* pbyBuff, uint32_t dwLen, bool* pbRead = nullptr);
 
     // Queues one application message; false (nothing queued) when the text
     // would not fit a message or the unit is unknown.
@@ -35,6 +37,8 @@ public:
 
     bool IsOpen() const { return bOpen != 0; }
     int16_t Handle() const { return sHandle; }
+    // Set by the driver whenever a message arrives while the interface is open.
+    platform::Event& ArrivalEvent() { return hEvent; }
 
 private:
     void Drain();

@@ -165,6 +165,9 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         }
     }
 
+    // The previous exchange's last message (the ACK of its answer) goes out
+    // before anything of this one is set up.
+    pProtocol->WaitQueuedWritten(CZProtocol::kQueueFlushMs);
     pProtocol->InitData();
     pParam->CNCT = param->CNCT;
     pParam->command_ptn = param->command_ptn;
@@ -179,6 +182,7 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         zDebugOutput("CZComManage::Request : nothing to send\n");
         pParam->iPriority = 255;
         pParam->iLinkState = LINK_IDLE;
+        NotifyIdle();
     }
     FreeLock();
     return started;
@@ -198,13 +202,34 @@ void CZComManage::AbortRequest() {
     pParam->iPriority = 255;
     // Without an open interface the next request must open it first.
     pParam->iLinkState = pComMain->IsOpen() ? LINK_IDLE : LINK_CLOSED;
+    NotifyIdle();
+}
+
+void CZComManage::NotifyIdle() {
+    { std::lock_guard lk(mIdleMutex); }
+    mIdleChanged.notify_all();
+}
+
+bool CZComManage::WaitIdle(int64_t ms) {
+    std::unique_lock lk(mIdleMutex);
+    return mIdleChanged.wait_for(lk, std::chrono::milliseconds(ms), [this] {
+        return mDelivering == 0 && pParam->iLinkState != LINK_BUSY;
+    });
 }
 
 void CZComManage::Response(_tCOM_RESPONSE_PARAM* rsp) {
+    Deliver(rsp, false);
+}
+
+void CZComManage::Deliver(_tCOM_RESPONSE_PARAM* rsp, bool ended) {
     ResponseDelegate cb;
     {
         std::lock_guard lk(mDelegateMutex);
         cb = delegate;
+    }
+    {
+        std::lock_guard lk(mIdleMutex);
+        ++mDelivering;
     }
     if (cb) cb(rsp);
     // The priority is released before the state, so a request that sees the
@@ -223,8 +248,19 @@ void CZComManage::Response(_tCOM_RESPONSE_PARAM* rsp) {
             pParam->iLinkState = LINK_ERROR;
             break;
         default:
+            // A partial answer that ends its exchange (a version answer of
+            // the first kind) frees the link like a complete one.
+            if (ended && rsp->iResult == RSP_PARTIAL) {
+                pParam->iPriority = 255;
+                pParam->iLinkState = LINK_IDLE;
+            }
             break;
     }
+    {
+        std::lock_guard lk(mIdleMutex);
+        --mDelivering;
+    }
+    mIdleChanged.notify_all();
 }
 
 }  // namespace ZOZ::Communication

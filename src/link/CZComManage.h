@@ -36,6 +36,12 @@ public:
     void AbortRequest();
     // Called by the engine on the receive thread.
     void Response(_tCOM_RESPONSE_PARAM* rsp);
+    // As Response; `ended` says the exchange is over, so a result that would
+    // otherwise keep the link busy leaves it idle.
+    void Deliver(_tCOM_RESPONSE_PARAM* rsp, bool ended);
+    // Waits at most `ms` until the link is not busy with an exchange and no
+    // callback runs; true when it is so. Not from inside a callback.
+    bool WaitIdle(int64_t ms);
 
     _tCOM_MANAGE_PARAM* Param() const { return pParam.get(); }
     CZComMain* ComMain() const { return pComMain.get(); }
@@ -56,6 +62,11 @@ private:
     std::unique_ptr<CZComMain> pComMain;
     ResponseDelegate delegate;
     std::mutex mDelegateMutex;  // delegate is replaced on one thread, called on another
+    // Link state changes and the end of each callback, for WaitIdle.
+    void NotifyIdle();
+    std::mutex mIdleMutex;
+    std::condition_variable mIdleChanged;
+    int mDelivering = 0;  // callbacks running (under mIdleMutex)
     // The request lock: taken for at most kLockWaitMs, free again before
     // Request returns and before the open-failure callback.
     bool TakeLock(int64_t timeoutMs);

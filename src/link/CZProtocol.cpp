@@ -59,6 +59,11 @@ void CZProtocol::InitThread() {
     pParam->hRcvEvents[EVT_STOP_RECEIVE].Reset();
     pParam->hSndEvents[EVT_STOP_SEND].Reset();
     mRcvDone.Reset();
+    {
+        // Whatever the stopped writer left unwritten is gone with it.
+        std::lock_guard lk(mTxMutex);
+        mWritten = mQueued;
+    }
     // Marked running before they start, so an Abort that follows at once
     // still waits for them.
     pParam->iRcvRunning = 1;
@@ -85,6 +90,7 @@ void CZProtocol::InitData() {
 bool CZProtocol::Start(const _tCOM_REQUEST_PARAM* req) {
     std::lock_guard lk(mSeqMutex);
     pSequence.reset();
+    mReports.clear();
     pSequence = ComSequence::Instance(this, req->command_ptn);
     if (!pSequence) return false;
     return pSequence->AtRequested(req);
@@ -92,6 +98,33 @@ bool CZProtocol::Start(const _tCOM_REQUEST_PARAM* req) {
 
 void CZProtocol::Response(_tCOM_RESPONSE_PARAM* rsp) {
     parent->Response(rsp);
+}
+
+void CZProtocol::Collect(const _tCOM_RESPONSE_PARAM& rsp, bool ended) {
+    PendingReport r;
+    r.rsp = rsp;
+    r.ended = ended;
+    if (rsp.pbyData) {
+        // An exact-size copy: the frame buffer may be refilled before the
+        // report goes out, and a reader that strays past the end is caught.
+        const std::size_t n = rsp.dwDataLen > 0 ? static_cast<std::size_t>(rsp.dwDataLen) : 0;
+        r.data = std::make_unique<uint8_t[]>(n ? n : 1);
+        if (n) std::memcpy(r.data.get(), rsp.pbyData, n);
+        r.rsp.pbyData = r.data.get();
+        r.rsp.dwDataLen = static_cast<int32_t>(n);
+    }
+    mReports.push_back(std::move(r));
+}
+
+std::vector<CZProtocol::PendingReport> CZProtocol::TakeReports() {
+    std::vector<PendingReport> out;
+    out.swap(mReports);
+    return out;
+}
+
+void CZProtocol::Deliver(std::vector<PendingReport>& reports) {
+    for (PendingReport& r : reports)
+        parent->Deliver(&r.rsp, r.ended);
 }
 
 int32_t CZProtocol::SequenceState() {
@@ -110,14 +143,10 @@ bool CZProtocol::Abort() {
         return false;
     }
     {
-        // The receive thread may be inside a callback; keep the window
-        // responsive meanwhile rather than block it.
-        std::unique_lock lk(mSeqMutex, std::defer_lock);
-        while (!lk.try_lock()) {
-            platform::PumpOneEvent();
-            platform::Sleep(1);
-        }
+        // Callbacks run outside this lock, so it is only ever held briefly.
+        std::lock_guard lk(mSeqMutex);
         if (pSequence) pSequence->AtAbort();
+        mReports.clear();
     }
     // Whatever the sequence queued (the self-test abort frame) goes out
     // before the threads are told to stop.
@@ -144,22 +173,35 @@ void CZProtocol::WaitThreadEnd() {
     pSndThread.Join();
 }
 
+void CZProtocol::FlushLocked(std::unique_lock<std::mutex>& lk, int64_t timeoutMs) {
+    // The buffer holds one message: one not yet written (the ACK of the answer
+    // a caller is reacting to) must go out before the next replaces it.
+    const bool flushed =
+        mTxWritten.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
+            return mWritten >= mQueued || pParam->iSndRunning == 0 || pParam->iStop != 0;
+        });
+    if (!flushed) zDebugOutput("CZProtocol : previous message still unwritten, replaced\n");
+}
+
 bool CZProtocol::QueueFrame(const uint8_t* text, uint16_t wTxtLen, uint16_t block, int32_t CNCT) {
-    std::lock_guard lk(mTxMutex);
+    std::unique_lock lk(mTxMutex);
+    FlushLocked(lk, kQueueFlushMs);
     if (!pComMain->zSendRsData(text, wTxtLen, block, CNCT, 0)) return false;
     ++mQueued;
     return true;
 }
 
 bool CZProtocol::QueueControl(uint8_t control) {
-    std::lock_guard lk(mTxMutex);
+    std::unique_lock lk(mTxMutex);
+    FlushLocked(lk, kQueueFlushMs);
     if (!pComMain->zSendRsData2(&control, 1)) return false;
     ++mQueued;
     return true;
 }
 
 void CZProtocol::QueueResend() {
-    std::lock_guard lk(mTxMutex);
+    std::unique_lock lk(mTxMutex);
+    FlushLocked(lk, kQueueFlushMs);
     pComMain->zReSendRsData();
     ++mQueued;
 }
@@ -192,19 +234,20 @@ void CZProtocol::SndLoop() {
         pComMain->zInitDevice();
         {
             std::lock_guard lk(mTxMutex);
-            // Cleared before writing: a message queued during the write
-            // sets it again and is written next, never lost.
             send.Reset();
             const uint64_t queued = mQueued;
             uint32_t err = 0;
             if (!pComMain->zWriteComm(&err)) zDebugOutput("Writing is not Completed\n");
+            // Armed before the message counts as written, so whoever waited
+            // for the write and starts a new exchange finds this one settled.
+            if (pParam->iSeqEnd == 0) {
+                zDebugOutput("Open RcvThread\n");
+                ++mArmCount;
+                pParam->hRcvEvents[EVT_RECEIVE].Set();
+            }
             mWritten = queued;
         }
         mTxWritten.notify_all();
-        if (pParam->iSeqEnd == 0) {
-            zDebugOutput("Open RcvThread\n");
-            pParam->hRcvEvents[EVT_RECEIVE].Set();
-        }
     }
     zDebugOutput("zSndThread BREAK\n");
     if (pParam->iLinkState != LINK_CLOSED) {
@@ -238,30 +281,44 @@ void CZProtocol::CutFrame(const uint8_t* msg) {
 }
 
 bool CZProtocol::Dispatch(RcvEvent ev) {
-    std::lock_guard lk(mSeqMutex);
-    ComSequence* seq = pSequence.get();
-    if (!seq) return true;
-    switch (ev) {
-        case RcvEvent::Stx:
-            seq->AtStxReceived();
-            return true;
-        case RcvEvent::Ack:
-            seq->AtAckReceived();
-            return true;
-        case RcvEvent::Nak:
-            seq->AtNakReceived();
-            return true;
-        case RcvEvent::Timeout:
-            return seq->AtTimeout();
+    bool result = true;
+    std::vector<PendingReport> reports;
+    {
+        std::lock_guard lk(mSeqMutex);
+        ComSequence* seq = pSequence.get();
+        if (!seq) return true;
+        switch (ev) {
+            case RcvEvent::Stx:
+                seq->AtStxReceived();
+                break;
+            case RcvEvent::Ack:
+                seq->AtAckReceived();
+                break;
+            case RcvEvent::Nak:
+                seq->AtNakReceived();
+                break;
+            case RcvEvent::Timeout:
+                result = seq->AtTimeout();
+                break;
+        }
+        reports = TakeReports();
     }
-    return true;
+    Deliver(reports);
+    return result;
 }
 
 void CZProtocol::RcvLoop() {
+    using Clock = std::chrono::steady_clock;
     zDebugOutput("zRcvThread START!\n");
     platform::Event& receive = pParam->hRcvEvents[EVT_RECEIVE];
     platform::Event& stop = pParam->hRcvEvents[EVT_STOP_RECEIVE];
+    platform::Event& arrival = pComMain->ArrivalEvent();
     uint8_t msg[kNiBufSize];
+    // A message that is nobody's answer does not restart the wait: the
+    // deadline holds until the writer arms a new wait.
+    bool holdDeadline = false;
+    uint64_t deadlineArm = 0;
+    Clock::time_point deadline{};
     while (pParam->iStop == 0) {
         if (platform::Event::WaitAny(receive, stop) != 0) {
             zDebugOutput("zRcvThread BREAK\n");
@@ -269,22 +326,33 @@ void CZProtocol::RcvLoop() {
         }
         if (pParam->iStop != 0) break;
 
-        const int32_t timeout = AnswerTimeout(pParam->command_ptn);
-        int64_t remaining = timeout;
-        uint32_t last = platform::GetTickCount();
+        const uint64_t arm = mArmCount.load();
+        if (!holdDeadline || arm != deadlineArm) {
+            deadline = Clock::now() + std::chrono::milliseconds(AnswerTimeout(pParam->command_ptn));
+            deadlineArm = arm;
+        }
+        holdDeadline = false;
         bool got = false;
         for (;;) {
+            // Reset before reading: a message that lands after the read sets
+            // it again and ends the wait below at once.
+            arrival.Reset();
             std::memset(msg, 0, sizeof msg);
-            if (pComMain->zReadComm(msg, sizeof msg)) {
+            bool readAny = false;
+            if (pComMain->zReadComm(msg, sizeof msg, &readAny)) {
                 got = true;
                 break;
             }
             // A stop ends the wait at once instead of after the time-out.
-            if (remaining <= 0 || pParam->iStop != 0) break;
-            platform::Sleep(kPollMs);
-            const uint32_t now = platform::GetTickCount();
-            remaining -= static_cast<int64_t>(now - last);
-            last = now;
+            if (pParam->iStop != 0) break;
+            const auto now = Clock::now();
+            if (now >= deadline) break;
+            if (readAny) continue;  // something else was waiting; more may be
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            // The poll interval stays the upper bound for interfaces that
+            // never signal an arrival.
+            arrival.Wait(std::min<int64_t>(kPollMs, left));
         }
         if (pParam->iStop != 0) break;
 
@@ -297,6 +365,7 @@ void CZProtocol::RcvLoop() {
                 const uint16_t len = zGetBE16(msg + kNiHeaderLen + 1);
                 if (len > kMaxRxLen) {
                     zDebugOutput("zRcvThread : LEN[%u] dropped\n", len);
+                    holdDeadline = true;
                     break;
                 }
                 CutFrame(msg);
@@ -311,10 +380,10 @@ void CZProtocol::RcvLoop() {
                 Dispatch(RcvEvent::Nak);
                 break;
             default:
+                holdDeadline = true;
                 break;
         }
         if (pParam->iSeqEnd != 0) receive.Reset();
-        platform::Sleep(kPollMs);
     }
     zDebugOutput("zRcvThread End\n");
     pParam->iRcvRunning = 0;

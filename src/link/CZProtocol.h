@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "ComManageParam.h"
 #include "ComParam.h"
@@ -39,7 +40,12 @@ public:
     // Creates the sequence for the request and queues its first message;
     // false when nothing could be started.
     bool Start(const _tCOM_REQUEST_PARAM* request);
+    // Forwards a result to the request manager at once.
     void Response(_tCOM_RESPONSE_PARAM* rsp);
+    // Keeps a result of the current sequence (data copied) until the engine
+    // has left the sequence lock; `ended` says the exchange is over even if
+    // the result alone would leave the link busy.
+    void Collect(const _tCOM_RESPONSE_PARAM& rsp, bool ended);
     // Stops both threads and waits for them. Refused (false) on a link
     // thread, which would wait for itself; debug builds stop there loudly.
     bool Abort();
@@ -62,6 +68,8 @@ public:
     void QueueResend();
     // Waits (bounded) until everything queued so far has been written.
     bool WaitQueuedWritten(int64_t timeoutMs);
+    // Bound of the wait before a message replaces one not yet written.
+    static constexpr int64_t kQueueFlushMs = 1000;
 
     // The current sequence's state, for inspection; -1 without one.
     int32_t SequenceState();
@@ -75,6 +83,18 @@ private:
     bool Dispatch(RcvEvent ev);
     void CutFrame(const uint8_t* msg);
 
+    struct PendingReport {
+        _tCOM_RESPONSE_PARAM rsp;
+        std::unique_ptr<uint8_t[]> data;  // exactly rsp.dwDataLen bytes
+        bool ended = false;
+    };
+    // Hands collected results to the manager; never under mSeqMutex, so a
+    // callback that takes its time holds up no request or abort.
+    void Deliver(std::vector<PendingReport>& reports);
+    std::vector<PendingReport> TakeReports();
+    // Under mTxMutex: waits until the message in byTxBuf has been written.
+    void FlushLocked(std::unique_lock<std::mutex>& lk, int64_t timeoutMs);
+
     platform::Thread pRcvThread;
     platform::Thread pSndThread;
     _tCOM_MANAGE_PARAM* pParam;
@@ -86,11 +106,14 @@ private:
     // Guards pSequence and every call into it: the receive thread's
     // reactions and the requesting thread's AtRequested / AtAbort.
     std::mutex mSeqMutex;
+    std::vector<PendingReport> mReports;  // under mSeqMutex
     // Guards byTxBuf / dwTxLen between the queueing side and the writer.
     std::mutex mTxMutex;
     std::condition_variable mTxWritten;
     uint64_t mQueued = 0;   // messages queued (under mTxMutex)
     uint64_t mWritten = 0;  // of those, written (under mTxMutex)
+    // Times the send thread armed the receive thread: a new answer wait.
+    std::atomic<uint64_t> mArmCount{0};
     // Set when the receive thread has ended, so the send thread closes the
     // interface only after the last read.
     platform::Event mRcvDone;

@@ -57,8 +57,9 @@ void ComSequence::Initialize(const _tCOM_REQUEST_PARAM* req) {
     if (len) std::memcpy(byData, req->pbyData, len);
     request.dwDataLen = len;
     request.pbyData = byData;
-    iTimeoutCnt = iResendCnt = iNakCnt = 0;
+    iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
     iTimeoutMax = iResendMax = iNakMax = 2;
+    mFinished = false;
 }
 
 bool ComSequence::SendInitialRequest() {
@@ -92,14 +93,22 @@ bool ComSequence::CheckReceivedStxData() {
 
 void ComSequence::AtStxReceived() {
     iTimeoutCnt = iResendCnt = iNakCnt = 0;
-    if (CheckReceivedStxData())
+    if (CheckReceivedStxData()) {
+        iRejectCnt = 0;
         ReceiveValidResponse();
-    else
-        ReceiveInvalidResponse();
+        return;
+    }
+    // Every frame restarts the other counters, so only this one can end an
+    // exchange with a unit whose every frame is bad.
+    if (++iRejectCnt >= iNakMax) {
+        ReturnNoResponse();
+        return;
+    }
+    ReceiveInvalidResponse();
 }
 
 void ComSequence::AtAckReceived() {
-    iTimeoutCnt = iResendCnt = iNakCnt = 0;
+    iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
     ReceiveAck();
 }
 
@@ -137,7 +146,7 @@ void ComSequence::ReportFromContext(int32_t result, const uint8_t* data, int32_t
     rsp.iResult = result;
     rsp.dwDataLen = len;
     rsp.pbyData = data;
-    pProtocol->Response(&rsp);
+    pProtocol->Collect(rsp, mFinished);
 }
 
 void ComSequence::ReportFromRequest(int32_t result, const uint8_t* data, int32_t len) {
@@ -148,11 +157,12 @@ void ComSequence::ReportFromRequest(int32_t result, const uint8_t* data, int32_t
     rsp.iResult = result;
     rsp.dwDataLen = len;
     rsp.pbyData = data;
-    pProtocol->Response(&rsp);
+    pProtocol->Collect(rsp, mFinished);
 }
 
 bool ComSequence::ReturnFailure(int32_t result) {
     pParam->hRcvEvents[EVT_RECEIVE].Reset();
+    mFinished = true;
     // The last frame received, possibly stale or empty.
     ReportFromRequest(result, RxFrame(), RxLen());
     return false;
@@ -173,7 +183,10 @@ void ComSequence::ReceiveValidResponse() {
     const bool last = (zGetBE16(f + FRM_BLOCK) & kLastBlock) != 0;
     // Finished before the ACK is queued, so the writer never re-arms the
     // receive thread after the final acknowledgement.
-    if (last) pParam->iSeqEnd = 1;
+    if (last) {
+        pParam->iSeqEnd = 1;
+        mFinished = true;
+    }
     pProtocol->QueueControl(ACK);
     ReportFromContext(last ? RSP_COMPLETE : RSP_PARTIAL, f, RxLen());
 }

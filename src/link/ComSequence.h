@@ -49,8 +49,12 @@ public:
     virtual int32_t GetState() const { return -1; }
 
     const _tCOM_REQUEST_PARAM& Request() const { return request; }
+    // True once the exchange is over: its final answer reported, or given up.
+    bool Finished() const { return mFinished; }
 
 protected:
+    // Results are collected by the engine and handed out once it has left the
+    // sequence lock; mFinished at that moment goes with them.
     // Reports a result with CNCT, command_ptn and iPriority of the shared
     // context (the exchange in progress).
     void ReportFromContext(int32_t result, const uint8_t* data, int32_t len);
@@ -71,6 +75,10 @@ protected:
     int32_t iResendMax = 2;
     int32_t iNakCnt = 0;
     int32_t iNakMax = 2;
+    // Frames rejected in a row (bad BCC or no STX); a unit that garbles every
+    // frame ends the exchange after iNakMax of them, as one that NAKs does.
+    int32_t iRejectCnt = 0;
+    bool mFinished = false;
     uint8_t byData[kFrameBufSize] = {};
 };
 

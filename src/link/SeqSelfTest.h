@@ -4,12 +4,11 @@
 
 namespace ZOZ::Communication {
 
-// The self test: base behaviour, plus the abort frame sent to the unit
-// whenever the link threads are stopped while this sequence is current.
+// The self test: base behaviour, plus the abort frame sent to the unit when
+// the link threads are stopped while its result is still awaited.
 class SeqSelfTest : public ComSequence {
 public:
     static constexpr uint8_t kAbortData = 0x40;
-    static constexpr uint32_t kAbortPauseMs = 200;
 
     using ComSequence::ComSequence;
     void AtAbort() override;

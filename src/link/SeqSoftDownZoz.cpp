@@ -127,6 +127,7 @@ void SeqSoftDownZoz::ReceiveAck() {
             break;
         case SDP_END:
             pParam->iSeqEnd = 1;
+            mFinished = true;
             ReportFromContext(RSP_COMPLETE, nullptr, 0);
             break;
         default:

@@ -13,7 +13,9 @@ void SeqSoftVer::ReceiveValidResponse() {
     else if (f[FRM_NODE] == 6)
         result = RSP_COMPLETE;
     // The receive event was reset on receipt and nothing sets it again: the
-    // sequence stops listening until the next request.
+    // sequence stops listening. Whatever the answer's kind, the exchange is
+    // over, so the link must not stay busy waiting for a second frame.
+    mFinished = true;
     ReportFromContext(result, f, RxLen());
 }
 

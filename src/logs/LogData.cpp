@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -143,13 +144,21 @@ LogReadResult LogData::GetLogs(const std::string& fileName, int32_t /*ptn*/) con
         result.error = "cannot open " + fileName + ": " + ZOZ::Common::zConvErrCode(errno);
         return result;
     }
-    std::string text(static_cast<size_t>(kMaxViewFileBytes) + 1, '\0');
-    in.read(text.data(), kMaxViewFileBytes + 1);
+    // Read in pieces, so a small file costs a small buffer; one byte beyond
+    // the limit is enough to refuse a file that is too large.
+    std::string text;
+    char piece[64 * 1024];
+    while (static_cast<std::streamsize>(text.size()) <= kMaxViewFileBytes) {
+        const std::streamsize want = std::min<std::streamsize>(
+            sizeof piece, kMaxViewFileBytes + 1 - static_cast<std::streamsize>(text.size()));
+        in.read(piece, want);
+        text.append(piece, static_cast<size_t>(in.gcount()));
+        if (in.gcount() < want) break;
+    }
     if (in.bad()) {
         result.error = "cannot read " + fileName;
         return result;
     }
-    text.resize(static_cast<size_t>(in.gcount()));
     if (static_cast<std::streamsize>(text.size()) > kMaxViewFileBytes) {
         result.error = "file too large";
         return result;

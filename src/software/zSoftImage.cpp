@@ -276,10 +276,13 @@ int zGetS37Bin(_tCRC_INFO& info, const std::atomic<int32_t>& iCrcBusy, int iList
         platform::PumpEvents();
         const std::string& line = lines[i];
         if (ParseS37(line, rec)) {
-            if (rec.byteCount > 0)
+            // A record without data bytes places nothing, so it cannot
+            // lengthen the set either.
+            if (rec.byteCount > 0) {
                 StoreBytes(line.data() + rec.dataPos, pbyBin + (rec.address - sAddr),
                            rec.byteCount);
-            extent = std::max(extent, rec.address - sAddr + rec.byteCount);
+                extent = std::max(extent, rec.address - sAddr + rec.byteCount);
+            }
         }
         PublishProgress(info, iCrcBusy, i);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <memory>
 #include <random>
 
@@ -367,4 +368,88 @@ TEST_F(SimLink, FullSizeDownloadArrivesWhole) {
     EXPECT_TRUE(u.downloadLog.empty()) << u.downloadLog.front();
     EXPECT_EQ(u.downloadArea, signsim::Area::Application);
     EXPECT_EQ(net->Memory(CNCT_IIS1, signsim::Area::Application, 0, img.bytes.size()), img.bytes);
+}
+
+// A poll of the five units, each request made the moment the previous answer
+// is in (as zozctl's poll and unit-ID commands do): every unit gets the ACK
+// of its answer, and gets it before the next unit's request goes out.
+TEST_F(SimLink, EachAnswerIsAcknowledgedBeforeTheNextRequest) {
+    std::mutex m;
+    std::vector<std::string> written;  // the ZOZ's messages, in write order
+    net->SetTrace([&](const std::string& line) {
+        if (line.rfind("ZOZ> ", 0) != 0) return;
+        std::lock_guard lk(m);
+        written.push_back(line);
+    });
+    Recorder answers[5];
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(mgr->WaitIdle(5000)) << i;
+        ASSERT_TRUE(Req(kAllUnits[i], PTN_CONNECT, 3, {}, &answers[i])) << i;
+        ASSERT_TRUE(answers[i].WaitCount(1)) << i;
+        EXPECT_EQ(answers[i].Results(), std::vector<int32_t>{RSP_COMPLETE}) << i;
+    }
+    for (int32_t unit : kAllUnits)
+        EXPECT_TRUE(Eventually([&] { return net->Unit(unit).acks == 1; })) << zUnitName(unit);
+    // Nothing writes once the link is gone; the trace may then let go of the list.
+    mgr.reset();
+    net->SetTrace(nullptr);
+
+    std::lock_guard lk(m);
+    auto at = [&](const std::string& what) {
+        for (std::size_t i = 0; i < written.size(); ++i)
+            if (written[i].find(what) != std::string::npos) return static_cast<int>(i);
+        return -1;
+    };
+    for (int i = 0; i + 1 < 5; ++i) {
+        const std::string unit = zUnitName(kAllUnits[i]);
+        const std::string next = zUnitName(kAllUnits[i + 1]);
+        const int ack = at("to " + unit + ": ACK");
+        const int request = at("to " + next + ": connect");
+        ASSERT_GE(ack, 0) << unit;
+        EXPECT_LT(ack, request) << unit << " before " << next;
+    }
+}
+
+// A unit that corrupts the BCC of every frame it sends: the ZOZ rejects the
+// first with NAK and gives up at the second, for every kind of exchange,
+// however long the answer time-out. The link is free for the next request.
+TEST_F(SimLink, AUnitThatAlwaysCorruptsItsBccEndsInNoResponse) {
+    Make(tLINK_TIMEOUTS{600000, 600000, 600000});
+    Faults(CNCT_SDS2, [](auto& f) { f.bccErrorRate = 1.0; });
+    const int32_t patterns[] = {PTN_CONNECT, PTN_SOFT_VER, PTN_HIST_DATA, PTN_IO_STATUS};
+    for (int32_t ptn : patterns) {
+        SCOPED_TRACE(ptn);
+        const int naksBefore = net->Unit(CNCT_SDS2).naks;
+        Recorder r;
+        ASSERT_TRUE(Req(CNCT_SDS2, ptn, 2, {}, &r));
+        ASSERT_TRUE(r.WaitCount(1));
+        EXPECT_EQ(r.Results(), std::vector<int32_t>{RSP_NO_RESPONSE});
+        ASSERT_TRUE(mgr->WaitIdle(5000));
+        EXPECT_EQ(mgr->LinkState(), LINK_ERROR);
+        ASSERT_TRUE(net->WaitIdle(5000));
+        EXPECT_EQ(net->Unit(CNCT_SDS2).naks - naksBefore, 1);
+    }
+    // Healthy again: the next request runs.
+    Faults(CNCT_SDS2, [](auto& f) { f.bccErrorRate = 0.0; });
+    Recorder ok;
+    ASSERT_TRUE(Req(CNCT_SDS2, PTN_CONNECT, 3, {}, &ok));
+    ASSERT_TRUE(ok.WaitCount(1));
+    EXPECT_EQ(ok.Results(), std::vector<int32_t>{RSP_COMPLETE});
+}
+
+// A self test that has delivered its result is over: neither an explicit
+// abort, nor a later request, nor the program's exit sends the unit an abort.
+TEST_F(SimLink, AFinishedSelfTestIsNotAbortedAtLaterStops) {
+    ASSERT_TRUE(Req(CNCT_SDS1, PTN_SELF_TEST, 1, {0x80}));
+    ASSERT_TRUE(rec.WaitCount(1));
+    EXPECT_EQ(rec.Results(), std::vector<int32_t>{RSP_COMPLETE});
+    ASSERT_TRUE(mgr->WaitIdle(5000));
+    mgr->AbortRequest();
+    mgr->AbortRequest();
+    mgr.reset();  // program exit
+    ASSERT_TRUE(net->WaitIdle(5000));
+    auto u = net->Unit(CNCT_SDS1);
+    EXPECT_EQ(u.requests, 1);  // the self-test request only
+    EXPECT_EQ(u.selfTestsStarted, 1);
+    EXPECT_EQ(u.selfTestsAborted, 0);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "LogTestSupport.h"
+#include "link/Frame.h"
 #include "logs/HistoricalLogData.h"
 #include "logs/SelfTestLogData.h"
 
@@ -193,7 +196,7 @@ TEST(SelfTestLog, ResultBitsGiveTheThreeConditions) {
     logtest::FixedClock clock;
     for (const Case& c : cases) {
         SelfTestLogData log(LogType::SelfTestDownload);
-        uint8_t answer[19] = {0x12};
+        uint8_t answer[25] = {0x12};
         answer[17] = 3;
         answer[18] = c.result;
         auto lines = log.SetLogs(answer, kFromCom + sizeof answer);
@@ -212,7 +215,7 @@ TEST(SelfTestLog, ResultBitsGiveTheThreeConditions) {
 TEST(SelfTestLog, WrongOrShortAnswerAndAFullStore) {
     SelfTestLogData log(LogType::SelfTestDownload);
     EXPECT_EQ(log.Capacity(), 10);
-    uint8_t answer[19] = {0x12};
+    uint8_t answer[25] = {0x12};
     answer[17] = 1;
     EXPECT_FALSE(log.SetLogs(answer, kFromCom + 18).has_value());
     answer[0] = 0x1A;
@@ -240,4 +243,99 @@ TEST(LogClock, ByteAndClockHelpers) {
     EXPECT_EQ(LogData::GetPCDateString(), "03-15-2024");
     EXPECT_EQ(LogData::GetPCTimeString(), "10-05-09");
     EXPECT_EQ(LogData::GetPCTimeString2(), "10:05:09");
+}
+
+namespace {
+
+// A frame as it arrives: copied to a heap buffer of exactly its size, so a
+// read past its end is a read past the allocation.
+struct ExactFrame {
+    std::unique_ptr<uint8_t[]> bytes;
+    int32_t size;
+    explicit ExactFrame(const std::vector<uint8_t>& f)
+        : bytes(std::make_unique<uint8_t[]>(f.size())), size(static_cast<int32_t>(f.size())) {
+        std::copy(f.begin(), f.end(), bytes.get());
+    }
+    // As the log screens hand it over: from the command code, frame length - 2.
+    template <class Log>
+    auto DecodeWith(Log& log) const {
+        return log.SetLogs(bytes.get() + 8, size - 2);
+    }
+};
+
+std::vector<uint8_t> HexBytes(const std::string& text) {
+    std::vector<uint8_t> out;
+    std::istringstream in(text);
+    unsigned v;
+    while (in >> std::hex >> v)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+std::vector<uint8_t> FrameWith(uint8_t com, std::size_t dataBytes, uint8_t fill) {
+    std::vector<uint8_t> text(1 + dataBytes, fill);
+    text[0] = com;
+    std::vector<uint8_t> frame(text.size() + 10);
+    frame.resize(ZOZ::Communication::zBuildFrame(frame.data(), frame.size(), 1, 0x21, 0x8001, 0,
+                                                 text.data(), text.size()));
+    return frame;
+}
+
+}  // namespace
+
+// Answers shorter than their kind needs hold no records and are never read
+// past their last byte: historical answers of 13-18 bytes, self-test answers
+// of 21-26, among them the two frames that once made the decoders overrun.
+TEST(LogAnswers, ShortAnswersHoldNoRecordsAndAreReadOnlyWithinTheirBytes) {
+    auto tables = logtest::MakeTables();
+    std::vector<std::vector<uint8_t>> hist, self;
+    for (std::size_t n = 2; n <= 7; ++n)
+        hist.push_back(FrameWith(0x1A, n, 0x01));
+    for (std::size_t n = 10; n <= 15; ++n)
+        self.push_back(FrameWith(0x12, n, 0x80));
+    hist.push_back(HexBytes("02 00 05 80 80 01 01 21 1A 00 00 03 3F"));
+    self.push_back(
+        HexBytes("02 00 0D 80 80 01 04 24 12 80 00 00 00 00 00 00 00 00 00 03 BF"));
+    for (const auto& f : hist) {
+        SCOPED_TRACE(f.size());
+        HistoricalLogData log(*tables);
+        EXPECT_FALSE(ExactFrame(f).DecodeWith(log).has_value());
+        EXPECT_EQ(log.LogCount(), 0);
+        EXPECT_EQ(log.Equip(), "");
+    }
+    for (const auto& f : self) {
+        SCOPED_TRACE(f.size());
+        SelfTestLogData log(LogType::SelfTestDownload);
+        EXPECT_FALSE(ExactFrame(f).DecodeWith(log).has_value());
+        EXPECT_EQ(log.LogCount(), 0);
+    }
+}
+
+// The shortest answers that are complete, and full ones, on exact-size
+// copies: (LEN - 8) / 14 historical entries, three self-test checks.
+TEST(LogAnswers, CompleteAnswersOnExactSizeCopies) {
+    auto tables = logtest::MakeTables();
+    struct Case {
+        std::vector<uint8_t> frame;
+        std::size_t entries;
+    } cases[] = {
+        {FrameWith(0x1A, 8, 0x01), 0},
+        {HistFrame(1, Entries(1)), 1},
+        {HistFrame(1, Entries(14)), 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame.size());
+        HistoricalLogData log(*tables);
+        auto lines = ExactFrame(c.frame).DecodeWith(log);
+        ASSERT_TRUE(lines.has_value());
+        EXPECT_EQ(lines->size(), c.entries);
+    }
+    logtest::FixedClock clock;
+    for (std::size_t dataBytes : {16, 18}) {
+        SCOPED_TRACE(dataBytes);
+        SelfTestLogData log(LogType::SelfTestDownload);
+        auto lines = ExactFrame(FrameWith(0x12, dataBytes, 0x00)).DecodeWith(log);
+        ASSERT_TRUE(lines.has_value());
+        EXPECT_EQ(lines->size(), 3u);
+    }
 }

@@ -37,7 +37,7 @@ protected:
 
     SelfTestLogData& Self() {
         self_ = std::make_unique<SelfTestLogData>(LogType::SelfTestDownload);
-        uint8_t answer[19] = {0x12};
+        uint8_t answer[25] = {0x12};
         answer[17] = 1;
         answer[18] = 5;
         self_->SetLogs(answer, 6 + sizeof answer);  // frame length less 2, as the screens pass it

@@ -324,3 +324,21 @@ TEST_F(SoftImage, ProgressIsPublishedOnlyWhileBusyAndNestedParsesAreRefused) {
     }
     platform::SetPumpHooks({});
 }
+
+// A 16-byte SDS data set with one extra S3 record that carries no data
+// bytes: the record places nothing and the set stays 16 bytes long, wherever
+// the record's address lies.
+TEST_F(SoftImage, ARecordWithoutDataDoesNotLengthenTheSet) {
+    const std::vector<uint8_t> bytes = RandomBytes(16, 3);
+    const std::string set = SRec('3', 0x00000000, bytes) + "\n";
+    const char* kDataless[] = {"S30500100000EA", "S30501000000F9", "S1030000FC"};
+    for (const char* extra : kDataless) {
+        SCOPED_TRACE(extra);
+        DataSet(4, set + extra + "\nS70500000000FA\n");
+        ASSERT_EQ(zCheckCRC(*info_, busy_, 4), 1);
+        EXPECT_EQ(info_->iBinLen[0], 16);
+        EXPECT_EQ(std::memcmp(info_->byBin + 0x80000, bytes.data(), 16), 0);
+        EXPECT_TRUE(AllFF(info_->byBin + 0x80000 + 16, 0x20000 - 16));
+        EXPECT_TRUE(shown_.empty());
+    }
+}

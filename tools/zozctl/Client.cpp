@@ -1,7 +1,7 @@
 #include "Client.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace zozctl {
 
@@ -18,9 +18,7 @@ Client::~Client() {
 bool Client::Send(const _tCOM_REQUEST_PARAM& request) {
     // The manager leaves the busy state only after our callback has returned;
     // a request made in between would be refused as if the last one still ran.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSettleBoundMs);
-    while (mLink->LinkState() == LINK_BUSY && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    mLink->WaitIdle(kSettleBoundMs);
     {
         std::lock_guard lk(mMutex);
         mQueue.clear();
