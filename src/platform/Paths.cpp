@@ -23,7 +23,10 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
     if (fs::exists(exact, ec)) return exact.string();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) return it->path().string();
+        // A link to nothing (a configuration file deleted from where it
+        // pointed) is as missing as no entry at all.
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0 && fs::exists(it->path(), ec))
+            return it->path().string();
     }
     return std::nullopt;
 }

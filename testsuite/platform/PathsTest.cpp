@@ -30,6 +30,22 @@ TEST(Paths, FindFileNoCaseMatchesAnyLetterCase) {
     EXPECT_FALSE(platform::FindFileNoCase((dir / "missing").string(), "ZOZ.ini"));
 }
 
+// The installed program folder reaches its configuration through links to
+// /etc; a site that deleted the file there has no file, not an empty one.
+TEST(Paths, FindFileNoCaseFollowsLinksAndSkipsLinksToNothing) {
+    fs::path dir = fs::path(testing::TempDir()) / "zoz_links";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "etc");
+    std::ofstream(dir / "etc" / "PTESELF.ini") << "x";
+    fs::create_symlink(dir / "etc" / "PTESELF.ini", dir / "PTESELF.ini");
+    fs::create_symlink(dir / "etc" / "ZOZ.ini", dir / "zoz.INI");  // deleted in /etc
+    auto self = platform::FindFileNoCase(dir.string(), "pteself.ini");
+    ASSERT_TRUE(self);
+    EXPECT_EQ(fs::path(*self).filename(), "PTESELF.ini");
+    EXPECT_FALSE(platform::FindFileNoCase(dir.string(), "ZOZ.ini"));
+    fs::remove_all(dir);
+}
+
 TEST(Paths, ExpandHomeOnlyForLeadingTilde) {
     setenv("HOME", "/home/tech", 1);
     EXPECT_EQ(platform::ExpandHome("~/RX9ZOZ/Data"), "/home/tech/RX9ZOZ/Data");
