@@ -19,6 +19,7 @@ bool Is(const uint8_t* p, const char* fourcc) {
 }
 
 struct Reader {
+    explicit Reader(const std::vector<uint8_t>& data) : bytes(data) {}
     const std::vector<uint8_t>& bytes;
     std::string error;
     // From the stream header and format.
@@ -140,7 +141,7 @@ void Close(std::vector<uint8_t>& out, size_t at) {
 }  // namespace
 
 std::optional<AviClip> AviClip::Parse(const std::vector<uint8_t>& bytes, std::string* error) {
-    Reader reader{.bytes = bytes};
+    Reader reader{bytes};
     auto fail = [&](const std::string& why) -> std::optional<AviClip> {
         if (error) *error = why;
         return std::nullopt;

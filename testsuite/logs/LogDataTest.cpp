@@ -178,7 +178,9 @@ TEST(LogDecoders, FramesTooShortForTheirFieldsAreRefused) {
         if (c.frameLen > 26) exact[26] = 5;
         auto lines = log.SetLogs(exact.data() + 8, int32_t(exact.size()) - 2);
         EXPECT_EQ(lines.has_value(), c.decoded) << c.frameLen;
-        if (lines) EXPECT_EQ(log.Record(0).condition, " Failure ");
+        if (lines) {
+            EXPECT_EQ(log.Record(0).condition, " Failure ");
+        }
     }
 }
 

@@ -163,8 +163,8 @@ public:
     void SetConnectPtn(int32_t value) override { connectPtn = value; }
     int32_t FilePtn() const override { return filePtn; }
     void SetFilePtn(int32_t value) override { filePtn = value; }
-    int32_t GetDownloadFileCheck(const std::string& name, int32_t filePtn) override {
-        return downloadFileCheck ? downloadFileCheck(name, filePtn) : 0;
+    int32_t GetDownloadFileCheck(const std::string& name, int32_t kind) override {
+        return downloadFileCheck ? downloadFileCheck(name, kind) : 0;
     }
     void EnableMenu(bool enable) override { menuCalls.push_back(enable); }
     void EnableTimer(bool enable) override { timerCalls.push_back(enable); }

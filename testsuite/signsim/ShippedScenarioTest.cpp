@@ -176,8 +176,8 @@ TEST_P(ShippedScenario, UnitMisbehavesOnTheWire) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ShippedScenario, testing::ValuesIn(kShipped),
-                         [](const testing::TestParamInfo<Shipped>& info) {
-                             std::string name = fs::path(info.param.file).stem().string();
+                         [](const testing::TestParamInfo<Shipped>& param) {
+                             std::string name = fs::path(param.param.file).stem().string();
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;

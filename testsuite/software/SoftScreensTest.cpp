@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 // An answer frame from STX: COM at offset 8, data from offset 9.
 std::vector<uint8_t> Answer(uint8_t com, std::vector<uint8_t> data) {
     std::vector<uint8_t> f = {0x02, 0x00, 0x00, 0x80, 0x80, 0x01, 0x01, 0x31, com};
+    f.reserve(f.size() + data.size() + 2);
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(0x03);
     f.push_back(0x00);

@@ -95,13 +95,13 @@ void FPatternTest::btn_Exec_Click() {
     }
     CNCTPT = grpbx_EM->Unit();
     EnableControl(false);
-    const std::vector<uint8_t> data(CstrText.begin(), CstrText.end());
+    const std::vector<uint8_t> bytes(CstrText.begin(), CstrText.end());
     _tCOM_REQUEST_PARAM param;
     param.CNCT = CNCTPT;
     param.command_ptn = PTN_PATTERN_TEST;
     param.iPriority = 2;
     param.dwDataLen = uint32_t(LengthPT);
-    param.pbyData = data.data();
+    param.pbyData = bytes.data();
     if (!mParent || !mParent->SendRequest(&param)) {
         platform::TraceLog::Write("Pattern Test Request Failed.");
         EnableControl(true);

@@ -116,14 +116,14 @@ void FVisualTest::EnableControl(bool enable) {
 
 bool FVisualTest::SendVisualRequest() {
     const bool start = !Flg_Start_Stop;
-    const std::array<uint8_t, 4> data =
+    const std::array<uint8_t, 4> bytes =
         Tests::zVisualTestData(start, nUD_Hour->value(), nUD_Minute->value(), nUD_Second->value());
     _tCOM_REQUEST_PARAM param;
     param.CNCT = CNCTVT;
     param.command_ptn = PTN_VISUAL_TEST;
     param.iPriority = 2;
-    param.dwDataLen = uint32_t(data.size());
-    param.pbyData = data.data();
+    param.dwDataLen = uint32_t(bytes.size());
+    param.pbyData = bytes.data();
     mLastSentStart = start;
     return mParent && mParent->SendRequest(&param);
 }

@@ -282,7 +282,7 @@ TEST_F(LogScreenTest, HistoricalAnswersBecomeLinesCounterSaveAndStatus) {
         std::vector<std::string> lines = Lines(Find<QListWidget>(screen.get(), "ListBox1"));
         ASSERT_EQ(int(lines.size()), c.lines);
         for (int i = 0; i < c.lines; ++i) {
-            char seq[8];
+            char seq[16];
             std::snprintf(seq, sizeof seq, "%05d", i + 1);
             EXPECT_EQ(lines[i].substr(0, 5), seq);
         }

@@ -163,7 +163,9 @@ TEST_F(AddToSWTest, SetsThatCannotBeUsedLeaveNothingToAdd) {
         const std::vector<QString> boxes = dialogs.MessageTexts();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back(), kUnusable);
-        if (!c.boxes.empty()) EXPECT_EQ(boxes, c.boxes);
+        if (!c.boxes.empty()) {
+            EXPECT_EQ(boxes, c.boxes);
+        }
         // Even a click that reaches the button adds nothing.
         Create()->click();
         EXPECT_FALSE(fs::exists(Path("store/SIGNAPP/9.9")));

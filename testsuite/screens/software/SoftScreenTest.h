@@ -75,6 +75,7 @@ inline QString Text(const QWidget* screen, const char* name) {
 // An answer frame from STX: COM at offset 8, data from offset 9.
 inline std::vector<uint8_t> Answer(uint8_t com, std::vector<uint8_t> data, uint8_t em = 0x31) {
     std::vector<uint8_t> f = {0x02, 0x00, 0x00, 0x80, 0x80, 0x01, 0x01, em, com};
+    f.reserve(f.size() + data.size() + 2);
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(0x03);
     f.push_back(0x00);
