@@ -16,6 +16,7 @@
 #include <QPdfWriter>
 #include <QScreen>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -24,10 +25,11 @@ namespace {
 struct Picture {
     int position;  // of the image character
     QTextImageFormat format;
+    QImage image;
 };
 
-// Reads every picture of the document into its resources, scales the wider
-// ones to `textWidth` and puts its caption in a line of its own below it.
+// Reads every picture of the document into its resources, scales them all
+// alike so the widest fits `textWidth`, and puts each one's caption below it.
 // False, after saying which, when a picture cannot be read.
 bool PlacePictures(QTextDocument& document, const QDir& imageFolder, qreal textWidth,
                    const char* self) {
@@ -36,27 +38,30 @@ bool PlacePictures(QTextDocument& document, const QDir& imageFolder, qreal textW
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid() && fragment.charFormat().isImageFormat())
-                pictures.push_back({fragment.position(), fragment.charFormat().toImageFormat()});
+                pictures.push_back({fragment.position(), fragment.charFormat().toImageFormat(), {}});
         }
-    // From the end, so inserted captions do not move the pictures still to do.
-    for (auto p = pictures.rbegin(); p != pictures.rend(); ++p) {
-        QTextImageFormat format = p->format;
-        const QString path = imageFolder.filePath(format.name());
-        const QImage image(path);
-        if (image.isNull()) {
+    for (Picture& p : pictures) {
+        const QString path = imageFolder.filePath(p.format.name());
+        p.image = QImage(path);
+        if (p.image.isNull()) {
             std::fprintf(stderr, "%s: cannot read the picture %s\n", self,
                          QFile::encodeName(path).constData());
             return false;
         }
-        document.addResource(QTextDocument::ImageResource, QUrl(format.name()), image);
-        qreal width = image.width();
-        qreal height = image.height();
-        if (width > textWidth) {
-            height = height * textWidth / width;
-            width = textWidth;
-        }
-        format.setWidth(width);
-        format.setHeight(height);
+        document.addResource(QTextDocument::ImageResource, QUrl(p.format.name()), p.image);
+    }
+    // One scale for all, the widest fitting the text: a dialog keeps its size
+    // beside the window it belongs to.
+    qreal widest = 1;
+    for (const Picture& p : pictures)
+        widest = std::max<qreal>(widest, p.image.width());
+    const qreal scale = std::min<qreal>(1.0, textWidth / widest);
+
+    // From the end, so inserted captions do not move the pictures still to do.
+    for (auto p = pictures.rbegin(); p != pictures.rend(); ++p) {
+        QTextImageFormat format = p->format;
+        format.setWidth(p->image.width() * scale);
+        format.setHeight(p->image.height() * scale);
         const QString caption = format.property(QTextFormat::ImageAltText).toString();
 
         QTextCursor cursor(&document);
@@ -76,14 +81,16 @@ bool PlacePictures(QTextDocument& document, const QDir& imageFolder, qreal textW
             at.setBlockFormat(breakBefore);
         }
         if (caption.isEmpty()) continue;
+        // The caption on a line of the picture's own block, which does not
+        // break, so that a page never parts them.
         cursor.movePosition(QTextCursor::EndOfBlock);
-        QTextBlockFormat below = centred;
-        below.setTopMargin(2);
-        below.setBottomMargin(10);
+        QTextBlockFormat together = centred;
+        together.setNonBreakableLines(true);
+        together.setBottomMargin(10);
+        cursor.setBlockFormat(together);
         QTextCharFormat italic;
         italic.setFontItalic(true);
-        cursor.insertBlock(below, italic);
-        cursor.insertText(caption, italic);
+        cursor.insertText(QString(QChar::LineSeparator) + caption, italic);
     }
     return true;
 }
