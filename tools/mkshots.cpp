@@ -296,13 +296,16 @@ void ShootAll(Shooter& s, const fs::path& scratch) {
     s.Click(s.Button(s.Form(Child::LogSelect), "btnHist"));
     s.Shown(Child::Hist);
     FChildBaseForm* hist = s.Form(Child::Hist);
-    {
+    // A machine too busy to look while the entries arrive gets another go.
+    for (int attempt = 0; attempt < 3 && !s.Made("logdownload"); ++attempt) {
         QTimer* watch = s.WatchModal<FAnimation>("logdownload", [](FAnimation* a) {
             return a->lblItemNum->text().toInt() >= 8;
         });
         s.Click(s.Button(hist, "cmdRefresh"));  // returns once the download window closed
-        s.EndWatch(watch, "logdownload");
+        watch->stop();
+        watch->deleteLater();
     }
+    if (!s.Made("logdownload")) Fail("the download window never showed the entries arriving");
     WaitFor([&] { return s.Find<QListWidget>(hist, "ListBox1")->count() > 0; }, "log entries");
     s.SaveWindow("historical");
     const fs::path savedLog = scratch / "data/Hist/LOG_IIS-1_HST_sample.TXT";
@@ -459,8 +462,10 @@ void ShootAll(Shooter& s, const fs::path& scratch) {
             [](QDialog* d) {
                 auto* bar = d->findChild<QProgressBar*>("progressBar1");
                 auto* message = d->findChild<QLabel*>("lblMessage");
+                // Part-way, ideally while the blocks are sent; a busy machine
+                // may first look once the unit writes its flash.
                 return d->objectName() == "FProgress" && bar && message &&
-                       message->text() == kDlDownloading && bar->maximum() > 0 &&
+                       message->text() != kDlCompleted && bar->maximum() > 0 &&
                        bar->value() * 10 >= bar->maximum() * 4;
             },
             [](QDialog* d) {
