@@ -11,28 +11,15 @@ namespace ZOZ {
 
 using namespace Communication;
 
-uint8_t zCrcSelector(int32_t cnct, CrcType type) {
+uint8_t zCrcSelector(int32_t cnct, SoftPart type) {
     if (!zIsUnit(cnct)) return 0;
     switch (type) {
-        case CrcType::Application:
+        case SoftPart::Application:
             return 0x01;
-        case CrcType::Boot:
+        case SoftPart::Boot:
             return 0x20;
-        case CrcType::Data:
+        case SoftPart::Data:
             return zUnitOf(cnct)->crcDataSelector;
-    }
-    return 0;
-}
-
-int zCrcFilePtn(int32_t cnct, CrcType type) {
-    if (!zIsUnit(cnct)) return 0;
-    switch (type) {
-        case CrcType::Application:
-            return 1;
-        case CrcType::Boot:
-            return 2;
-        case CrcType::Data:
-            return zUnitOf(cnct)->dataKind;
     }
     return 0;
 }

@@ -8,20 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "software/SoftKind.h"
+
 namespace ZOZ {
 
 inline constexpr uint8_t kCrcAnswer = 0x08;
 
-enum class CrcType { Application, Boot, Data };
-
 // Selector byte of the on-board request: 0x01 application, 0x20 boot; data
 // 0x80 for IIS1/IIS2, 0x60 for SDS1/SDS2, 0x40 for EDS. 0 for a code that is
 // no unit.
-uint8_t zCrcSelector(int32_t cnct, CrcType type);
-
-// The kind of set the on-PC check reads for a unit and type: 1, 2, or the
-// unit's data kind 3, 4 or 5; 0 for a code that is no unit.
-int zCrcFilePtn(int32_t cnct, CrcType type);
+uint8_t zCrcSelector(int32_t cnct, SoftPart type);
 
 // The four CRC characters of an on-board answer (`len` bytes from STX):
 // frame offsets 12 to 15, as the unit sent them (Windows-1252; the caller

@@ -1,5 +1,7 @@
 #include "SoftKind.h"
 
+#include "link/ComDefs.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -50,6 +52,20 @@ std::vector<std::string> zListStoreVersions(const std::string& root, int FilePtn
     // Directory order differs between file systems; a sorted list reads the same everywhere.
     std::sort(versions.begin(), versions.end());
     return versions;
+}
+
+int zSoftKindFor(int32_t cnct, SoftPart part) {
+    const Communication::tUNIT* unit = Communication::zUnitOf(cnct);
+    if (!unit) return 0;
+    switch (part) {
+        case SoftPart::Application:
+            return 1;
+        case SoftPart::Boot:
+            return 2;
+        case SoftPart::Data:
+            return unit->dataKind;
+    }
+    return 0;
 }
 
 }  // namespace ZOZ

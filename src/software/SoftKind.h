@@ -28,6 +28,15 @@ struct tSOFT_KIND {
     int32_t crcLen;        // bytes covered by the CRC from the region start
 };
 
+// Which software of a unit: its application, its boot software or its data.
+enum class SoftPart { Application, Boot, Data };
+
+// The kind (FilePtn) of a unit's part: 1 or 2 for every unit; for Data the
+// unit's data kind, 3 (IIS1, IIS2), 4 (SDS1, SDS2) or 5 (EDS). 0 for a code
+// that is no unit. The download screen, the CRC screen, zozctl and the
+// survey all read the store and the PC's sets by it.
+int zSoftKindFor(int32_t cnct, SoftPart part);
+
 // The row of kind `FilePtn`, or nullptr for a number outside 1..5.
 const tSOFT_KIND* zSoftKind(int FilePtn);
 

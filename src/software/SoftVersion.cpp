@@ -47,19 +47,6 @@ std::vector<std::string> zVersionRows(const uint8_t* frame, int32_t len, int32_t
     return rows;
 }
 
-int zStoreKindFor(int32_t cnct, SoftChoice choice) {
-    if (!zIsUnit(cnct)) return 0;
-    switch (choice) {
-        case SoftChoice::Application:
-            return 1;
-        case SoftChoice::Boot:
-            return 2;
-        case SoftChoice::Data:
-            return zUnitOf(cnct)->dataKind;
-    }
-    return 0;
-}
-
 std::vector<std::string> zStoreRows(const std::string& storeRoot, int FilePtn) {
     std::vector<std::string> rows;
     for (const std::string& version : zListStoreVersions(storeRoot, FilePtn))

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "software/SoftKind.h"
+
 namespace ZOZ {
 
 // Column heading above every list of version rows.
@@ -36,14 +38,6 @@ enum class SoftVerRows { AppAndBoot, AppOnly, BootOnly };
 // gives none.
 std::vector<std::string> zVersionRows(const uint8_t* frame, int32_t len, int32_t cnct,
                                       SoftVerRows which = SoftVerRows::AppAndBoot);
-
-// The download screen's kind choice.
-enum class SoftChoice { Application, Boot, Data };
-
-// The kind (FilePtn) that a unit and choice download: 1 or 2 for every unit,
-// for Data 3 (IIS1, IIS2), 4 (SDS1, SDS2) or 5 (EDS); 0 for a code that is
-// no unit.
-int zStoreKindFor(int32_t cnct, SoftChoice choice);
 
 // One row per version stored for the kind, in the store's listing order.
 std::vector<std::string> zStoreRows(const std::string& storeRoot, int FilePtn);

@@ -258,13 +258,20 @@ TEST_F(LinkManager, PriorityDecidesWhetherARequestReplacesTheRunningOne) {
     S().SetResponder(nullptr);
     ASSERT_TRUE(WaitState(LINK_IDLE));
     Recorder first, second;
-    const std::size_t before = AppWriteCount();
     ASSERT_TRUE(Req(CNCT_IIS2, PTN_SOFT_VER, 2, {}, &first));
     EXPECT_FALSE(Req(CNCT_IIS1, PTN_DATA_VER, 2, {}, &second));
     EXPECT_EQ(mgr->Param()->CNCT, CNCT_IIS2);
-    // Answered only once the request is out: the writer drains the interface
-    // before each write. The node byte 6 completes a version answer.
-    ASSERT_TRUE(WaitAppWrites(before + 1));
+    // Answered only once the request itself is out (not merely the log
+    // answer's ACK, which may still be on its way): the writer drains the
+    // interface before each write. The node byte 6 completes a version answer.
+    ASSERT_TRUE(S().WaitUntil([&] {
+        for (auto& w : S().writes) {
+            if (!testsupport::IsAppMsg(w)) continue;
+            const Bytes frame = testsupport::FrameOf(w);
+            if (frame.size() > 8 && frame[8] == 0x03) return true;
+        }
+        return false;
+    }));
     S().Push(UnitFrameMsg(6, 0x8001, 0x04, {1, 2, 3, 4}));
     EXPECT_TRUE(first.WaitCount(1));
     EXPECT_TRUE(second.Answers().empty());

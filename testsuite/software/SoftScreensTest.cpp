@@ -82,9 +82,9 @@ TEST(VersionRows, StoreChoiceFollowsUnitAndKind) {
     } cases[] = {{1, 1, 2, 3}, {2, 1, 2, 3}, {3, 1, 2, 4},
                  {4, 1, 2, 4}, {7, 1, 2, 5}, {5, 0, 0, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(zStoreKindFor(c.cnct, SoftChoice::Application), c.app) << c.cnct;
-        EXPECT_EQ(zStoreKindFor(c.cnct, SoftChoice::Boot), c.boot) << c.cnct;
-        EXPECT_EQ(zStoreKindFor(c.cnct, SoftChoice::Data), c.data) << c.cnct;
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Application), c.app) << c.cnct;
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Boot), c.boot) << c.cnct;
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Data), c.data) << c.cnct;
     }
 }
 
@@ -95,15 +95,15 @@ TEST(CrcTexts, SelectorAndSetKindByUnitAndType) {
         int dataKind;
     } cases[] = {{1, 0x80, 3}, {2, 0x80, 3}, {3, 0x60, 4}, {4, 0x60, 4}, {7, 0x40, 5}};
     for (const auto& c : cases) {
-        EXPECT_EQ(zCrcSelector(c.cnct, CrcType::Application), 0x01);
-        EXPECT_EQ(zCrcSelector(c.cnct, CrcType::Boot), 0x20);
-        EXPECT_EQ(zCrcSelector(c.cnct, CrcType::Data), c.data) << c.cnct;
-        EXPECT_EQ(zCrcFilePtn(c.cnct, CrcType::Application), 1);
-        EXPECT_EQ(zCrcFilePtn(c.cnct, CrcType::Boot), 2);
-        EXPECT_EQ(zCrcFilePtn(c.cnct, CrcType::Data), c.dataKind);
+        EXPECT_EQ(zCrcSelector(c.cnct, SoftPart::Application), 0x01);
+        EXPECT_EQ(zCrcSelector(c.cnct, SoftPart::Boot), 0x20);
+        EXPECT_EQ(zCrcSelector(c.cnct, SoftPart::Data), c.data) << c.cnct;
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Application), 1);
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Boot), 2);
+        EXPECT_EQ(zSoftKindFor(c.cnct, SoftPart::Data), c.dataKind);
     }
-    EXPECT_EQ(zCrcSelector(6, CrcType::Boot), 0);
-    EXPECT_EQ(zCrcFilePtn(0, CrcType::Data), 0);
+    EXPECT_EQ(zCrcSelector(6, SoftPart::Boot), 0);
+    EXPECT_EQ(zSoftKindFor(0, SoftPart::Data), 0);
 }
 
 TEST(CrcTexts, BoardAnswerGivesItsFourCharacters) {

@@ -16,7 +16,7 @@ inline constexpr const char* kCrcMatch = "CRC match.";
 inline constexpr const char* kCrcMismatch = "CRC mismatch.";
 
 // The CRC area that holds a kind: application, boot, or data.
-ZOZ::CrcType CrcTypeOfKind(int kind);
+ZOZ::SoftPart CrcTypeOfKind(int kind);
 
 // A data kind is only for the units that hold it (3 IIS, 4 SDS, 5 EDS).
 void CheckKindForUnit(int32_t unit, int kind);
@@ -28,7 +28,7 @@ std::string SetFolder(Context& ctx, const Args& args, const std::vector<std::str
 
 // Asks the unit for the CRC of `type`: kDone with the four characters (as
 // UTF-8) in `crc`, or an exit status after the message.
-int ReadBoardCrc(Context& ctx, int32_t unit, ZOZ::CrcType type, std::string& crc);
+int ReadBoardCrc(Context& ctx, int32_t unit, ZOZ::SoftPart type, std::string& crc);
 
 // Whether the unit's four characters are the hexadecimal digits of `pc`
 // (letter case aside).

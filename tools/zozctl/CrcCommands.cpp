@@ -13,13 +13,13 @@ namespace zozctl {
 using namespace ZOZ;
 using namespace ZOZ::Communication;
 
-CrcType CrcTypeOfKind(int kind) {
-    return kind == 1 ? CrcType::Application : kind == 2 ? CrcType::Boot : CrcType::Data;
+SoftPart CrcTypeOfKind(int kind) {
+    return kind == 1 ? SoftPart::Application : kind == 2 ? SoftPart::Boot : SoftPart::Data;
 }
 
 void CheckKindForUnit(int32_t unit, int kind) {
     // A data set is for the units that show it: the screens offer no other choice.
-    if (kind >= 3 && zStoreKindFor(unit, SoftChoice::Data) != kind)
+    if (kind >= 3 && zSoftKindFor(unit, SoftPart::Data) != kind)
         throw UsageError{std::string("kind ") + std::to_string(kind) + " (" +
                          zSoftKind(kind)->displayName + ") is not for " + zUnitName(unit)};
 }
@@ -35,7 +35,7 @@ std::string SetFolder(Context& ctx, const Args& args, const std::vector<std::str
     return Positional(words, 1, "DIR or --version V")[0];
 }
 
-int ReadBoardCrc(Context& ctx, int32_t unit, CrcType type, std::string& crc) {
+int ReadBoardCrc(Context& ctx, int32_t unit, SoftPart type, std::string& crc) {
     const uint8_t selector = zCrcSelector(unit, type);
     int code = kDone;
     auto a = ctx.Exchange(Request(unit, PTN_CRC_CHECK, 2, &selector, 1), code);
@@ -101,13 +101,13 @@ int RunCrc(Context& ctx, const Args& args) {
     if (args.pc) return RunCrcOnPc(ctx, args);
     const int32_t unit = ParseUnit(Positional(args.words, 1, "UNIT")[0]);
     if (!args.Has("--type")) throw UsageError{"crc UNIT needs --type app|boot|data"};
-    CrcType type;
+    SoftPart type;
     if (args.type == "app")
-        type = CrcType::Application;
+        type = SoftPart::Application;
     else if (args.type == "boot")
-        type = CrcType::Boot;
+        type = SoftPart::Boot;
     else if (args.type == "data")
-        type = CrcType::Data;
+        type = SoftPart::Data;
     else
         throw UsageError{"--type is app, boot or data"};
     std::string crc;

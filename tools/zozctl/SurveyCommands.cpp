@@ -79,7 +79,7 @@ public:
             r.unitId = Tests::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
         if (rc == kNoInterface) return rc;
 
-        const int dataKind = zStoreKindFor(unit, SoftChoice::Data);
+        const int dataKind = zSoftKindFor(unit, SoftPart::Data);
         r.software.resize(3);
         r.software[0].kind = 1;
         r.software[0].what = "application";

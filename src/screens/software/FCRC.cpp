@@ -174,10 +174,10 @@ void FCRC::ResetPcFields() {
     txbCrcResult->clear();
 }
 
-CrcType FCRC::ChosenType() const {
-    if (rdo_App->isChecked()) return CrcType::Application;
-    if (rdo_Data->isChecked()) return CrcType::Data;
-    return CrcType::Boot;
+SoftPart FCRC::ChosenType() const {
+    if (rdo_App->isChecked()) return SoftPart::Application;
+    if (rdo_Data->isChecked()) return SoftPart::Data;
+    return SoftPart::Boot;
 }
 
 void FCRC::EnableControls(bool flag, int32_t ptn) {
@@ -201,7 +201,7 @@ void FCRC::btnOpen_Click() {
     QString folder;
     zFolderDlg(folder, this);
     if (folder.isEmpty() || !mParent) return;
-    FilePtn = zCrcFilePtn(grpbx_EM->Unit(), ChosenType());
+    FilePtn = zSoftKindFor(grpbx_EM->Unit(), ChosenType());
     CPTEApp& app = mParent->App();
     // The check shows its own warning for a missing file.
     if (!zDownloadFileCheck(app.stCrcInfo, folder.toStdString(), 0, FilePtn)) return;

@@ -39,7 +39,7 @@ public:
     void timer50ms_Tick();
     void timer1s_Tick();
 
-    CrcType ChosenType() const;
+    SoftPart ChosenType() const;
 
     // The kind of the last on-PC check; 0 before a choice.
     int FilePtn = 0;

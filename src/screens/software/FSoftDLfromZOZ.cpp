@@ -132,14 +132,14 @@ void FSoftDLfromZOZ::Build() {
     mProgress = new FProgress(mParent, this);
 }
 
-SoftChoice FSoftDLfromZOZ::Choice() const {
-    if (rdo_Data->isChecked()) return SoftChoice::Data;
-    if (rdo_Boot->isChecked()) return SoftChoice::Boot;
-    return SoftChoice::Application;
+SoftPart FSoftDLfromZOZ::Choice() const {
+    if (rdo_Data->isChecked()) return SoftPart::Data;
+    if (rdo_Boot->isChecked()) return SoftPart::Boot;
+    return SoftPart::Application;
 }
 
 int FSoftDLfromZOZ::ChosenFilePtn() const {
-    return zStoreKindFor(grpbx_EM->Unit(), Choice());
+    return zSoftKindFor(grpbx_EM->Unit(), Choice());
 }
 
 void FSoftDLfromZOZ::EnableControls(int32_t connect) {
@@ -195,13 +195,13 @@ void FSoftDLfromZOZ::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     // answer that came lists anything.
     if (rsp && rsp->iResult != RSP_NO_RESPONSE && rsp->iResult != RSP_COMM_ERROR &&
         rsp->pbyData && rsp->dwDataLen > FRM_COM) {
-        const SoftChoice choice = Choice();
+        const SoftPart choice = Choice();
         const bool softAnswer = rsp->pbyData[FRM_COM] == kSoftVerAnswer;
         // A software answer gives the row of the chosen kind only; with Data
         // chosen it gives none.
-        if (!softAnswer || choice != SoftChoice::Data) {
+        if (!softAnswer || choice != SoftPart::Data) {
             const SoftVerRows which =
-                choice == SoftChoice::Boot ? SoftVerRows::BootOnly : SoftVerRows::AppOnly;
+                choice == SoftPart::Boot ? SoftVerRows::BootOnly : SoftVerRows::AppOnly;
             for (const std::string& row : zVersionRows(rsp->pbyData, rsp->dwDataLen, CNCTDL, which))
                 listBox_Version->addItem(softscreen::FromAnsi(row));
         }

@@ -56,7 +56,7 @@ protected:
 
 private:
     void Build();
-    SoftChoice Choice() const;
+    SoftPart Choice() const;
     void SendVersionRequest(int32_t commandPtn, const char* failedTrace);
     void EnableTimer(bool shown);
 
