@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!name.empty()) sections.push_back(std::move(name));
     }
     sections.push_back("no such section");
+    int fromFile = 0;  // each call reads the file again: a few are enough
     for (const std::string& s : sections) {
         std::vector<std::string> keys = p.KeyNames(s);
         if (keys.size() > 64) keys.resize(64);
@@ -36,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::vector<char> tiny(small ? small : 1);
             (void)p.GetString(s.c_str(), k.c_str(), "a default longer than the buffer", tiny.data(),
                               small);
-            (void)platform::GetPrivateProfileStringA(s.c_str(), k.c_str(), "", tiny.data(),
-                                                     static_cast<uint32_t>(tiny.size()),
-                                                     path.c_str());
+            if (++fromFile <= 8)
+                (void)platform::GetPrivateProfileStringA(s.c_str(), k.c_str(), "", tiny.data(),
+                                                         static_cast<uint32_t>(tiny.size()),
+                                                         path.c_str());
         }
         std::vector<char> tiny(small + 2);
         (void)p.GetString(s.c_str(), nullptr, "", tiny.data(), static_cast<uint32_t>(tiny.size()));
