@@ -319,6 +319,9 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 u.faults.foreignNode = static_cast<int>(v);
                 d.foreignGiven = true;
             });
+        } else if (key == "version_node") {
+            if (!parseUnsigned(value, 255, v) || v == 0) return bad("1 to 255");
+            each([&](UnitConfig& u, UnitDraft&) { u.faults.versionNode = static_cast<uint8_t>(v); });
         } else if (key == "stall_after_block") {
             if (!parseUnsigned(value, 32767, v)) return bad("a block number");
             each(

@@ -34,6 +34,7 @@ struct Faults {
     int foreignCount = 0;        // ... in the next N answer frames (-1: every one)
     int stallAfterBlock = 0;     // download: blocks after this number get no answer
     bool noFinalStatus = false;  // download: the "completed" status frame never comes
+    uint8_t versionNode = 6;     // NODE byte of every version answer (6: the whole answer)
 };
 
 // One entry of a unit's historical log.

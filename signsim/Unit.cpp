@@ -193,13 +193,13 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
         case 0x03:  // software versions
             answer(0x04,
                    {mConfig.boot.major, mConfig.boot.minor, mConfig.app.major, mConfig.app.minor},
-                   0x20, 0x8001, 6);
+                   0x20, 0x8001, mConfig.faults.versionNode);
             break;
         case 0x05:  // data versions
             answer(0x06,
                    {mConfig.edsData.major, mConfig.edsData.minor, mConfig.sdsData.major,
                     mConfig.sdsData.minor, mConfig.iisData.major, mConfig.iisData.minor},
-                   0x20, 0x8001, 6);
+                   0x20, 0x8001, mConfig.faults.versionNode);
             break;
         case 0x07: {  // CRC of an area
             if (dataLen < 1 || !AreaCrc(data[0])) {

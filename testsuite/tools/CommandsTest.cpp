@@ -207,6 +207,15 @@ TEST_F(CtlTest, GlobalOptionsMayFollowTheCommandAndWordsAfterDashesStayWords) {
     EXPECT_EQ(signsim::LastOpenedNetwork()->Unit(3).lastPattern, "-hello --yes");
 }
 
+// The version a survey record gives for one unit's kind, or "" when missing.
+std::string SoftwareVersion(const json& j, const std::string& unit, int kind) {
+    for (const json& u : j["units"])
+        if (u["unit"] == unit && u.contains("software"))
+            for (const json& s : u["software"])
+                if (s["kind"] == kind && s["version"].is_string()) return s["version"];
+    return "";
+}
+
 // ---- poll and unitid ----
 
 TEST_F(CtlTest, PollAndUnitIdShowEveryUnitWithTheAbsentOneMissing) {
@@ -252,6 +261,54 @@ TEST_F(CtlTest, VersionRowsAsTheVersionScreenListsThem) {
     Result data = Ctl({"version", "3", "--data"});
     EXPECT_EQ(data.code, 0) << data.err;
     EXPECT_EQ(data.out, "PART.NO   VERSION   NOTES\nZUNSIGN10xx     2.4       SIGN SDS Data\n");
+}
+
+// A unit whose version answers carry another NODE byte than 6, every time:
+// the rows are shown as the version screen shows them, and the exchange is
+// over, so the poll that follows at once gets the link.
+TEST_F(CtlTest, VersionAnswerWithAnotherNodeByteShowsItsRowsAndFreesTheLink) {
+    for (int node : {4, 9}) {
+        SCOPED_TRACE("NODE " + std::to_string(node));
+        const std::string odd =
+            Scenario("node" + std::to_string(node),
+                     "[network]\nbit_rate = 0\n[all]\nresponse_ms = 0\ncrc_ms = 0\n"
+                     "version_node = " +
+                         std::to_string(node) + "\n");
+        Result soft = Ctl({"version", "IIS1"}, odd);
+        EXPECT_EQ(soft.code, 0) << soft.err;
+        EXPECT_EQ(soft.out,
+                  "PART.NO   VERSION   NOTES\n"
+                  "ZUNSIGN10xx     2.3       SIGN Application\n"
+                  "ZUNSIGN10xx     1.1       SIGN Boot\n");
+        EXPECT_EQ(soft.err, "");
+        Result data = Ctl({"--json", "version", "EDS", "--data"}, odd);
+        EXPECT_EQ(data.code, 0) << data.err;
+        EXPECT_EQ(data.Json()["rows"],
+                  json::array({"ZUNSIGN10xx     1.6       SIGN EDS Data"}));
+
+        Result poll = Ctl({"poll"}, odd);
+        EXPECT_EQ(poll.code, 0) << poll.err;
+        EXPECT_EQ(poll.out,
+                  "IIS1 CONNECT\nIIS2 CONNECT\nSDS1 CONNECT\nSDS2 CONNECT\nEDS CONNECT\n");
+
+        // The survey asks for the versions and, on the same link at once, the
+        // data version and the CRCs of every unit: each of them gets through.
+        Result survey = Ctl({"--json", "survey"}, odd);
+        EXPECT_EQ(survey.code, 0) << survey.err;
+        const json j = survey.Json();
+        ASSERT_EQ(j["units"].size(), 5u) << survey.out;
+        for (const json& u : j["units"]) {
+            ASSERT_EQ(u["present"], true) << u.dump();
+            ASSERT_EQ(u["software"].size(), 3u) << u.dump();
+            for (const json& sw : u["software"]) {
+                EXPECT_TRUE(sw["version"].is_string()) << u.dump();
+                EXPECT_TRUE(sw["crc"].is_string()) << u.dump();
+                EXPECT_EQ(sw["store"], "not in store") << u.dump();
+            }
+        }
+        EXPECT_EQ(SoftwareVersion(j, "SDS2", 1), "2.2");
+        EXPECT_EQ(SoftwareVersion(j, "EDS", 5), "1.6");
+    }
 }
 
 TEST_F(CtlTest, AbsentUnitExitsOneWithTheMessage) {

@@ -87,7 +87,7 @@ public:
         r.software[1].what = "boot";
         r.software[2].kind = dataKind;
         r.software[2].what = "data";
-        if (auto soft = Ask(Request(unit, PTN_SOFT_VER, 2), rc)) {
+        if (auto soft = AskVersions(Request(unit, PTN_SOFT_VER, 2), rc)) {
             const auto rows = zVersionRows(soft->data.data(),
                                            static_cast<int32_t>(soft->data.size()), unit);
             if (rows.size() == 2) {
@@ -96,7 +96,7 @@ public:
             }
         }
         if (rc == kNoInterface) return rc;
-        if (auto data = Ask(Request(unit, PTN_DATA_VER, 2), rc)) {
+        if (auto data = AskVersions(Request(unit, PTN_DATA_VER, 2), rc)) {
             const auto rows = zVersionRows(data->data.data(),
                                            static_cast<int32_t>(data->data.size()), unit);
             if (rows.size() == 1) r.software[2].version = zVersionFromStoreRow(rows[0]);
@@ -117,6 +117,17 @@ private:
     std::optional<Answer> Ask(const _tCOM_REQUEST_PARAM& req, int& rc) {
         auto a = mCtx.Exchange(req, rc);
         if (a && !Received(*a)) {
+            rc = mCtx.FailureOf(*a);
+            return std::nullopt;
+        }
+        return a;
+    }
+
+    // A version request, as the version screen takes it: any answer but
+    // silence or a failed interface carries the versions, whatever its NODE byte.
+    std::optional<Answer> AskVersions(const _tCOM_REQUEST_PARAM& req, int& rc) {
+        auto a = mCtx.Exchange(req, rc);
+        if (a && (a->iResult == RSP_NO_RESPONSE || a->iResult == RSP_COMM_ERROR)) {
             rc = mCtx.FailureOf(*a);
             return std::nullopt;
         }
