@@ -130,7 +130,8 @@ void FMainMenu::Build() {
     }
     Label8 = MakeHeading(MakeLabel("Label8", "LOCATION"));
     grid->addWidget(Label8, row++, 0, 1, 2);
-    lblLocation = MakeLabel("lblLocation", "");
+    // Never shown, but a child: a label without a parent is a window of its own.
+    lblLocation = MakeLabel("lblLocation", "", this);
     lblLocation->setVisible(false);
     lblLocation->setEnabled(false);
     lblLocation2 = MakeLabel("lblLocation2", "");

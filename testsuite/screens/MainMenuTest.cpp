@@ -183,3 +183,15 @@ TEST(MainMenuStatus, LocationTextsOfTheWholeFamily) {
 }
 
 }  // namespace
+
+// Every control lives inside the panel: a control left without a parent
+// would be a window of its own, never closed with the program.
+TEST(MainMenuControls, EveryControlIsInsideThePanel) {
+    FMainMenu menu;
+    const QList<QWidget*> controls = menu.findChildren<QWidget*>();
+    ASSERT_GT(controls.size(), 20);
+    for (QWidget* w : controls)
+        EXPECT_EQ(w->window(), &menu) << w->objectName().toStdString();
+    // The location prefix is part of the panel too, though never shown.
+    EXPECT_NE(menu.findChild<QLabel*>("lblLocation"), nullptr);
+}

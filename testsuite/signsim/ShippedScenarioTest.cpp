@@ -41,7 +41,8 @@ std::string ReadText(const fs::path& path) {
 // No fault at all: what a unit of the default network shows.
 void ExpectHealthy(const signsim::UnitConfig& u) {
     SCOPED_TRACE("unit " + std::to_string(u.node));
-    const signsim::UnitConfig& d = signsim::Scenario::Default().Unit(u.node);
+    const signsim::Scenario defaults = signsim::Scenario::Default();
+    const signsim::UnitConfig& d = defaults.Unit(u.node);
     const signsim::Faults& f = u.faults;
     EXPECT_FALSE(f.absent);
     EXPECT_EQ(f.delayMs, 0u);
