@@ -96,8 +96,8 @@ void BM_Download757Blocks(benchmark::State& state) {
             u.responseMs = 0;
             if (bitRate == 0) u.eraseMs = u.writeMs = u.completeMs = 0;
         }
-        gapsMs = sc.Unit(CNCT_IIS1).eraseMs + sc.Unit(CNCT_IIS1).writeMs +
-                 sc.Unit(CNCT_IIS1).completeMs;
+        gapsMs =
+            sc.Unit(CNCT_IIS1).eraseMs + sc.Unit(CNCT_IIS1).writeMs + sc.Unit(CNCT_IIS1).completeMs;
         if (bitRate) {
             // Bytes on the channel: a message to the unit is its frame
             // (COM and data + 10) + 17; each ACK from the unit is 18 bytes,

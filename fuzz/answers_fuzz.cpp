@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (len < 2 + ZOZ::Communication::FRM_COM) break;
             ZOZ::Logs::HistoricalLogData hist(tables);
             ZOZ::Logs::SelfTestLogData self(ZOZ::Logs::LogType::SelfTestDownload);
-            ZOZ::Logs::LogData& log = (pick & 7) == 0 ? static_cast<ZOZ::Logs::LogData&>(hist) : self;
+            ZOZ::Logs::LogData& log =
+                (pick & 7) == 0 ? static_cast<ZOZ::Logs::LogData&>(hist) : self;
             // Twice: the second answer goes on from the first's records.
             for (int i = 0; i < 2; ++i)
                 if (auto lines = log.SetLogs(f + ZOZ::Communication::FRM_COM, len - 2))

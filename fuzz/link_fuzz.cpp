@@ -86,10 +86,11 @@ Bytes Incoming(const uint8_t* body, size_t n) {
 
 CZComManage& Link() {
     static const bool registered = [] {
-        platform::LdvAddBackend("fuzz", [](const std::string& name) -> std::unique_ptr<platform::LdvDevice> {
-            if (name != "FUZZ") return nullptr;
-            return std::make_unique<ScriptedDevice>();
-        });
+        platform::LdvAddBackend(
+            "fuzz", [](const std::string& name) -> std::unique_ptr<platform::LdvDevice> {
+                if (name != "FUZZ") return nullptr;
+                return std::make_unique<ScriptedDevice>();
+            });
         return true;
     }();
     (void)registered;
@@ -108,9 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Bytes data;
     };
     static const Req kRequests[] = {
-        {PTN_CONNECT, {}},   {PTN_SOFT_VER, {}},        {PTN_DATA_VER, {}},
-        {PTN_HIST_DATA, {}}, {PTN_IO_STATUS, {}},       {PTN_CRC_CHECK, {0x01}},
-        {PTN_SELF_TEST, {0x80}},
+        {PTN_CONNECT, {}},   {PTN_SOFT_VER, {}},      {PTN_DATA_VER, {}},      {PTN_HIST_DATA, {}},
+        {PTN_IO_STATUS, {}}, {PTN_CRC_CHECK, {0x01}}, {PTN_SELF_TEST, {0x80}},
     };
     const Req& r = kRequests[data[0] % (sizeof kRequests / sizeof kRequests[0])];
     {

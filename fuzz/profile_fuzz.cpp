@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks a small buffer size; the rest is the file.
     const uint32_t small = size ? data[0] % 16 : 0;
-    const std::string text(reinterpret_cast<const char*>(data) + (size ? 1 : 0), size ? size - 1 : 0);
+    const std::string text(reinterpret_cast<const char*>(data) + (size ? 1 : 0),
+                           size ? size - 1 : 0);
     const std::string path = fuzzsupport::WriteTemp("fuzz.ini", text);
 
     const auto loaded = platform::ProfileFile::Load(path);

@@ -321,7 +321,8 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
             });
         } else if (key == "version_node") {
             if (!parseUnsigned(value, 255, v) || v == 0) return bad("1 to 255");
-            each([&](UnitConfig& u, UnitDraft&) { u.faults.versionNode = static_cast<uint8_t>(v); });
+            each(
+                [&](UnitConfig& u, UnitDraft&) { u.faults.versionNode = static_cast<uint8_t>(v); });
         } else if (key == "stall_after_block") {
             if (!parseUnsigned(value, 32767, v)) return bad("a block number");
             each(

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/ConfigFiles.h"
 #include "link/DownloadStore.h"
 #include "logs/LogCodeTables.h"
-#include "app/ConfigFiles.h"
 #include "software/CrcInfo.h"
 
 struct CPTEApp {

@@ -9,8 +9,8 @@ namespace ZOZ {
 
 int zCreateDataFolders(const tZOZ_CONFIG& config) {
     int made = 0;
-    for (const std::string* folder : {&config.strOpenFile, &config.strHistFile,
-                                      &config.strSelfFile, &config.stTmpFiles.strTmpDir}) {
+    for (const std::string* folder : {&config.strOpenFile, &config.strHistFile, &config.strSelfFile,
+                                      &config.stTmpFiles.strTmpDir}) {
         if (folder->empty()) break;
         std::error_code ec;
         const std::filesystem::path path(platform::ExpandHome(*folder));

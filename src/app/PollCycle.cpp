@@ -7,14 +7,8 @@ namespace ZOZ {
 using namespace Communication;
 
 int32_t PollCycle::UnitOfStep(int32_t step) {
-    switch (step) {
-        case 1: return CNCT_IIS1;
-        case 2: return CNCT_IIS2;
-        case 3: return CNCT_SDS1;
-        case 4: return CNCT_SDS2;
-        case 5: return CNCT_EDS;
-        default: return 0;
-    }
+    // Steps 1 to 5 ask the units in the order every list shows them.
+    return step >= 1 && step <= 5 ? kUnitTable[step - 1].cnct : 0;
 }
 
 void PollCycle::Load() {

@@ -176,10 +176,9 @@ void CZProtocol::WaitThreadEnd() {
 void CZProtocol::FlushLocked(std::unique_lock<std::mutex>& lk, int64_t timeoutMs) {
     // The buffer holds one message: one not yet written (the ACK of the answer
     // a caller is reacting to) must go out before the next replaces it.
-    const bool flushed =
-        mTxWritten.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
-            return mWritten >= mQueued || pParam->iSndRunning == 0 || pParam->iStop != 0;
-        });
+    const bool flushed = mTxWritten.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] {
+        return mWritten >= mQueued || pParam->iSndRunning == 0 || pParam->iStop != 0;
+    });
     if (!flushed) zDebugOutput("CZProtocol : previous message still unwritten, replaced\n");
 }
 

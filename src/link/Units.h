@@ -10,13 +10,13 @@
 namespace ZOZ::Communication {
 
 struct tUNIT {
-    int32_t cnct;         // _tCONNECT_PTN value, also the node number on subnet 1
-    uint8_t messageCode;  // network-interface message code: 0x20 + node
-    uint8_t em;           // EM byte of a connect answer: 0x30 + node
-    const char* name;     // "IIS1": radio buttons, zozctl, traces
-    const char* title;    // "IIS 1": the main menu's status list
-    int index;            // place in every list of the units, 0 to 4
-    int dataKind;         // FilePtn of its data set: 3 IIS, 4 SDS, 5 EDS
+    int32_t cnct;             // _tCONNECT_PTN value, also the node number on subnet 1
+    uint8_t messageCode;      // network-interface message code: 0x20 + node
+    uint8_t em;               // EM byte of a connect answer: 0x30 + node
+    const char* name;         // "IIS1": radio buttons, zozctl, traces
+    const char* title;        // "IIS 1": the main menu's status list
+    int index;                // place in every list of the units, 0 to 4
+    int dataKind;             // FilePtn of its data set: 3 IIS, 4 SDS, 5 EDS
     uint8_t crcDataSelector;  // on-board CRC selector of its data: 0x80, 0x60, 0x40
     int dataVersionOffset;    // frame offset of its version in a data-version answer
 };

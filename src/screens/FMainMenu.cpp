@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/ComDefs.h"
-#include "platform/Trace.h"
 #include "app/ConnectRule.h"
 #include "app/Navigation.h"
+#include "link/ComDefs.h"
+#include "platform/Trace.h"
 #include "screens/ScreenHost.h"
 
 namespace ZOZ {
@@ -170,17 +170,16 @@ void FMainMenu::Build() {
     root->addWidget(cmdHelp);
     root->addWidget(cmdExit);
 
-    for (QPushButton* button : NavButtons())
-        connect(button, &QPushButton::clicked, this, [this, button] {
-            if (const NavEntry* nav = NavForButton(button->objectName().toStdString()))
-                Navigate(nav->child);
-        });
-    connect(cmdHelp, &QPushButton::clicked, this, [this] {
-        if (mParent) mParent->showHelpFile();
-    });
-    connect(cmdExit, &QPushButton::clicked, this, [this] {
-        if (mParent) mParent->Exit();
-    });
+    connect(cmdSystemSWVersion, &QPushButton::clicked, this,
+            [this] { cmdSystemSWVersion_Click(); });
+    connect(cmdTest, &QPushButton::clicked, this, [this] { cmdTest_Click(); });
+    connect(cmdMonitoring, &QPushButton::clicked, this, [this] { cmdMonitoring_Click(); });
+    connect(cmdOtherFunctions, &QPushButton::clicked, this, [this] { cmdOtherFunctions_Click(); });
+    connect(cmdLogs, &QPushButton::clicked, this, [this] { cmdLogs_Click(); });
+    connect(cmdSWDownload, &QPushButton::clicked, this, [this] { cmdSWDownload_Click(); });
+    connect(cmdAdminOthers, &QPushButton::clicked, this, [this] { cmdAdminOthers_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     FMainMenu_Load();
 }
@@ -190,9 +189,50 @@ void FMainMenu::FMainMenu_Load() {
     mCnctBufIIS1 = mCnctBufIIS2 = mCnctBufSDS1 = mCnctBufSDS2 = mCnctBufEDS = 0;
 }
 
+void FMainMenu::cmdSystemSWVersion_Click() {
+    NavigateFrom(cmdSystemSWVersion);
+}
+
+void FMainMenu::cmdTest_Click() {
+    NavigateFrom(cmdTest);
+}
+
+void FMainMenu::cmdMonitoring_Click() {
+    NavigateFrom(cmdMonitoring);
+}
+
+void FMainMenu::cmdOtherFunctions_Click() {
+    NavigateFrom(cmdOtherFunctions);
+}
+
+void FMainMenu::cmdLogs_Click() {
+    NavigateFrom(cmdLogs);
+}
+
+void FMainMenu::cmdSWDownload_Click() {
+    NavigateFrom(cmdSWDownload);
+}
+
+void FMainMenu::cmdAdminOthers_Click() {
+    NavigateFrom(cmdAdminOthers);
+}
+
+void FMainMenu::cmdHelp_Click() {
+    if (mParent) mParent->showHelpFile();
+}
+
+void FMainMenu::cmdExit_Click() {
+    if (mParent) mParent->Exit();
+}
+
+void FMainMenu::NavigateFrom(QPushButton* button) {
+    if (const NavEntry* nav = NavForButton(button->objectName().toStdString()))
+        Navigate(nav->child);
+}
+
 std::vector<QPushButton*> FMainMenu::NavButtons() const {
-    return {cmdSystemSWVersion, cmdTest,       cmdMonitoring, cmdOtherFunctions,
-            cmdLogs,            cmdSWDownload, cmdAdminOthers};
+    return {cmdSystemSWVersion, cmdTest,       cmdMonitoring, cmdOtherFunctions, cmdLogs,
+            cmdSWDownload,      cmdAdminOthers};
 }
 
 void FMainMenu::UpdateButtons() {
@@ -232,8 +272,7 @@ bool FMainMenu::SendConnectRequest(int32_t CNCTCC) {
 int32_t* FMainMenu::MissFieldOf(int32_t cnct) {
     const tUNIT* unit = zUnitOf(cnct);
     if (!unit) return nullptr;
-    int32_t* fields[] = {&mCnctBufIIS1, &mCnctBufIIS2, &mCnctBufSDS1, &mCnctBufSDS2,
-                         &mCnctBufEDS};
+    int32_t* fields[] = {&mCnctBufIIS1, &mCnctBufIIS2, &mCnctBufSDS1, &mCnctBufSDS2, &mCnctBufEDS};
     return fields[unit->index];
 }
 

@@ -65,6 +65,15 @@ public:
     void FMainMenu_Load();
     void FMainMenu_Activated();
     void Label3_Click();
+    void cmdSystemSWVersion_Click();
+    void cmdTest_Click();
+    void cmdMonitoring_Click();
+    void cmdOtherFunctions_Click();
+    void cmdLogs_Click();
+    void cmdSWDownload_Click();
+    void cmdAdminOthers_Click();
+    void cmdHelp_Click();
+    void cmdExit_Click();
 
 private:
     void Build();
@@ -73,6 +82,8 @@ private:
     // Activates `child` and shows its location, or does nothing when that
     // screen is not part of the program.
     void Navigate(Child child);
+    // The screen the navigation table gives for this button.
+    void NavigateFrom(QPushButton* button);
     std::vector<QPushButton*> NavButtons() const;
     void UpdateButtons();
     int32_t* MissFieldOf(int32_t cnct);

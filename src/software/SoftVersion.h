@@ -31,6 +31,12 @@ std::string zVersionRow(const std::string& version, int FilePtn);
 // the kind it has chosen.
 enum class SoftVerRows { AppAndBoot, AppOnly, BootOnly };
 
+// Whether a version answer's rows are listed: for any result but silence
+// (no response) and an interface that could not be opened, whatever the
+// answer's NODE byte made of it. A failed report may still carry an earlier
+// answer's frame, so this is asked before the frame is read.
+bool zVersionAnswerCame(int32_t iResult);
+
 // Rows of a version answer (`len` bytes from STX). A 0x04 answer gives the
 // application and boot rows as `which` says; a 0x06 answer gives the one data
 // row of the unit `cnct` (IIS for 1 and 2, SDS for 3 and 4, EDS for 7, none

@@ -32,21 +32,6 @@ constexpr const char* kNoResponse =
     "No response. Check communication cable and the equipment connected.";
 constexpr const char* kRestart = "Reboot ZOZ-connected Sign System, and restart ZOZ for Sign.";
 
-// Five healthy units, an instant channel and short pauses of the units, so
-// that a whole download takes moments; SDS2 is absent.
-constexpr const char* kScenario = R"([network]
-bit_rate = 0
-[all]
-response_ms = 0
-erase_ms = 20
-write_ms = 20
-complete_ms = 20
-crc_ms = 10
-self_test_ms = 50
-[sds2]
-absent = yes
-)";
-
 class CaptureOutput final : public zozctl::Output {
 public:
     std::string out, err;

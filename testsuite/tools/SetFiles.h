@@ -20,6 +20,21 @@ namespace ctltest {
 
 namespace fs = std::filesystem;
 
+// Five healthy units, an instant channel and short pauses of the units, so
+// that a whole download takes moments; SDS2 is absent.
+inline constexpr const char* kScenario = R"([network]
+bit_rate = 0
+[all]
+response_ms = 0
+erase_ms = 20
+write_ms = 20
+complete_ms = 20
+crc_ms = 10
+self_test_ms = 50
+[sds2]
+absent = yes
+)";
+
 inline std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

@@ -23,21 +23,6 @@ constexpr int kBoundMs = 120000;
 constexpr const char* kNoResponse =
     "No response. Check communication cable and the equipment connected.";
 
-// Five healthy units, an instant channel and short pauses of the units, so
-// that a whole download takes moments; SDS2 is absent.
-constexpr const char* kScenario = R"([network]
-bit_rate = 0
-[all]
-response_ms = 0
-erase_ms = 20
-write_ms = 20
-complete_ms = 20
-crc_ms = 10
-self_test_ms = 50
-[sds2]
-absent = yes
-)";
-
 struct Result {
     int code;
     std::string out, err;

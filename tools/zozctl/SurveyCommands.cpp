@@ -127,7 +127,7 @@ private:
     // silence or a failed interface carries the versions, whatever its NODE byte.
     std::optional<Answer> AskVersions(const _tCOM_REQUEST_PARAM& req, int& rc) {
         auto a = mCtx.Exchange(req, rc);
-        if (a && (a->iResult == RSP_NO_RESPONSE || a->iResult == RSP_COMM_ERROR)) {
+        if (a && !zVersionAnswerCame(a->iResult)) {
             rc = mCtx.FailureOf(*a);
             return std::nullopt;
         }

@@ -10,18 +10,12 @@ namespace {
 using namespace ZOZ;
 using namespace ZOZ::Communication;
 
-// As the version screen: any answer lists its versions, whatever its NODE
-// byte made of it; only silence and a failed interface list nothing.
-bool Answered(const Answer& a) {
-    return a.iResult != RSP_NO_RESPONSE && a.iResult != RSP_COMM_ERROR;
-}
-
 int RunVersion(Context& ctx, const Args& args) {
     const int32_t unit = ParseUnit(Positional(args.words, 1, "UNIT")[0]);
     int code = kDone;
     auto a = ctx.Exchange(Request(unit, args.data ? PTN_DATA_VER : PTN_SOFT_VER, 2), code);
     if (!a) return code;
-    if (!Answered(*a)) return ctx.FailureOf(*a);
+    if (!zVersionAnswerCame(a->iResult)) return ctx.FailureOf(*a);
     const std::vector<std::string> rows =
         zVersionRows(a->data.data(), static_cast<int32_t>(a->data.size()), unit);
     ctx.fields["unit"] = zUnitName(unit);

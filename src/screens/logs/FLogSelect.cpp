@@ -12,9 +12,9 @@ FLogSelect::FLogSelect(ScreenHost* parent) : mParent(parent) {
     setWindowTitle("RX-9 Sign Portable Test Equipment - LOG Menu Screen -");
     menuscreen::Layout layout;
     Label4 = menuscreen::AddHeading(this, layout, "Label4", "LOG MENU");
-    btnHist = menuscreen::AddItem(layout, "btnHist", "Historical Data", "Label1",
-                                  "Historical Data in Sign System connected with ZOZ is downloaded.",
-                                  &Label1);
+    btnHist = menuscreen::AddItem(
+        layout, "btnHist", "Historical Data", "Label1",
+        "Historical Data in Sign System connected with ZOZ is downloaded.", &Label1);
     connect(btnHist, &QPushButton::clicked, this, [this] { btnHist_Click(); });
     EnableControls(1);
 }

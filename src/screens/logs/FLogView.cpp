@@ -83,9 +83,11 @@ FLogView::FLogView(ScreenHost* parent, LogType type)
 
     switch (type) {
         case LogType::HistoricalData:
-            mParent->AddRoute(PTN_HIST_DATA,
-                              {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); }});
-            mParent->SetLogSaver(Child::Hist, {[this] { return SaveEnabled(); }, [this] { SaveLog(); }});
+            mParent->AddRoute(PTN_HIST_DATA, {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) {
+                                                  ReceiveResponse(rsp);
+                                              }});
+            mParent->SetLogSaver(Child::Hist,
+                                 {[this] { return SaveEnabled(); }, [this] { SaveLog(); }});
             break;
         case LogType::SelfTestDownload:
             mParent->AddRoute(PTN_SELF_TEST,

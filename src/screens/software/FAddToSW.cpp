@@ -242,8 +242,9 @@ void FAddToSW::button1_Click() {
     if (!zDownloadFileCheck(app.stCrcInfo, textBox1->text().toStdString(), 0, FilePtn)) return;
     const std::string version = textBox2->text().toStdString();
     if (const std::string why = zCheckVersionName(version); !why.empty()) {
-        platform::ui::MessageBox(this, MsgKind::Error,
-                                 QString::fromStdString("The software cannot be added: " + why + "."));
+        platform::ui::MessageBox(
+            this, MsgKind::Error,
+            QString::fromStdString("The software cannot be added: " + why + "."));
         return;
     }
     const std::string root = StoreRoot();
@@ -253,8 +254,9 @@ void FAddToSW::button1_Click() {
     if (const std::string error = zAddSoftware(app.stCrcInfo, root, FilePtn, version);
         !error.empty()) {
         SelectItemChanged(false);
-        platform::ui::MessageBox(this, MsgKind::Error,
-                                 QString::fromStdString("The software could not be added: " + error));
+        platform::ui::MessageBox(
+            this, MsgKind::Error,
+            QString::fromStdString("The software could not be added: " + error));
         return;
     }
     SelectItemChanged(false);

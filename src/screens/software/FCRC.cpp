@@ -136,7 +136,8 @@ void FCRC::Build() {
     Pnl_Progress = new QFrame(this);
     Pnl_Progress->setObjectName("Pnl_Progress");
     auto* panel = new QVBoxLayout(Pnl_Progress);
-    label17 = softscreen::MakeLabel(Pnl_Progress, "label17", "CRC(On Board) is Under Verification.");
+    label17 =
+        softscreen::MakeLabel(Pnl_Progress, "label17", "CRC(On Board) is Under Verification.");
     Prg_Verifi = new QProgressBar(Pnl_Progress);
     Prg_Verifi->setObjectName("Prg_Verifi");
     Prg_Verifi->setRange(0, 100);

@@ -193,8 +193,7 @@ void FSoftDLfromZOZ::SendVersionRequest(int32_t commandPtn, const char* failedTr
 void FSoftDLfromZOZ::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     // A failed request may still carry an earlier answer's frame: only an
     // answer that came lists anything.
-    if (rsp && rsp->iResult != RSP_NO_RESPONSE && rsp->iResult != RSP_COMM_ERROR &&
-        rsp->pbyData && rsp->dwDataLen > FRM_COM) {
+    if (rsp && zVersionAnswerCame(rsp->iResult) && rsp->pbyData && rsp->dwDataLen > FRM_COM) {
         const SoftPart choice = Choice();
         const bool softAnswer = rsp->pbyData[FRM_COM] == kSoftVerAnswer;
         // A software answer gives the row of the chosen kind only; with Data

@@ -114,7 +114,7 @@ void FSoftVer::SendVersionRequest(int32_t commandPtn, const char* failedTrace) {
 void FSoftVer::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     // A failed request may still carry an earlier answer's frame: only an
     // answer that came lists anything.
-    if (rsp && rsp->iResult != RSP_NO_RESPONSE && rsp->iResult != RSP_COMM_ERROR) {
+    if (rsp && zVersionAnswerCame(rsp->iResult)) {
         for (const std::string& row : zVersionRows(rsp->pbyData, rsp->dwDataLen, CNCT))
             listBox_Version->addItem(softscreen::FromAnsi(row));
     }
