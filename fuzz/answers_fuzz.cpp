@@ -16,7 +16,7 @@
 #include "logs/SelfTestLogData.h"
 #include "software/CrcText.h"
 #include "software/SoftVersion.h"
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
 namespace {
 
@@ -73,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)ZOZ::zBoardCrcText(f, len);
             break;
         case 4:
-            (void)std::string(ZOZ::Tests::zUnitIdStatus(f, len));
+            (void)std::string(ZOZ::Diagnostics::zUnitIdStatus(f, len));
             break;
         case 5:
             (void)ZOZ::zVersionRows(f, len, cnct);
             (void)ZOZ::zBoardCrcText(f, len);
-            (void)std::string(ZOZ::Tests::zUnitIdStatus(f, len));
+            (void)std::string(ZOZ::Diagnostics::zUnitIdStatus(f, len));
             break;
     }
     return 0;

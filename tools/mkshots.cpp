@@ -39,12 +39,12 @@
 #include "screens/FAnimation.h"
 #include "screens/FChildBaseForm.h"
 #include "screens/FMainMenu.h"
-#include "screens/tests/FVisualTest.h"
+#include "screens/diagnostics/FVisualTest.h"
 #include "shell/ZOZMain.h"
 #include "signsim/SimBackends.h"
 #include "software/DownloadFlow.h"
 #include "software/SoftStore.h"
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
 namespace fs = std::filesystem;
 using namespace ZOZ;
@@ -331,7 +331,7 @@ void ShootAll(Shooter& s, const fs::path& scratch) {
     s.Shown(Child::VisualTest);
     FChildBaseForm* visual = s.Form(Child::VisualTest);
     s.Click(s.Button(visual, "btn_Exec"));
-    WaitFor([&] { return s.Find<QLabel>(visual, "lblInfo")->text() == Tests::kVisualExecutedMsg; },
+    WaitFor([&] { return s.Find<QLabel>(visual, "lblInfo")->text() == Diagnostics::kVisualExecutedMsg; },
             "answer to the visual test");
     s.SaveWindow("visualtest");
     s.Click(s.Button(visual, "btn_Exec"));  // STOP
@@ -349,7 +349,7 @@ void ShootAll(Shooter& s, const fs::path& scratch) {
     FChildBaseForm* pattern = s.Form(Child::PatternTest);
     s.Find<QLineEdit>(pattern, "txt_Rq_TXT")->setText("NEXT STOP: CENTRAL STATION");
     s.Click(s.Button(pattern, "btn_Exec"));
-    WaitFor([&] { return s.MessageShown(Tests::kPatternDoneMsg); }, "answer to the pattern test");
+    WaitFor([&] { return s.MessageShown(Diagnostics::kPatternDoneMsg); }, "answer to the pattern test");
     s.SaveWindow("patterntest");
 
     s.Step("the Unit-ID screen");

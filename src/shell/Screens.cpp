@@ -9,10 +9,10 @@
 #include "screens/software/FSoftDLfromZOZ.h"
 #include "screens/software/FSoftDownSelect.h"
 #include "screens/software/FSoftVer.h"
-#include "screens/tests/FMonitoring.h"
-#include "screens/tests/FPatternTest.h"
-#include "screens/tests/FSTestSelect.h"
-#include "screens/tests/FVisualTest.h"
+#include "screens/diagnostics/FMonitoring.h"
+#include "screens/diagnostics/FPatternTest.h"
+#include "screens/diagnostics/FSTestSelect.h"
+#include "screens/diagnostics/FVisualTest.h"
 
 namespace ZOZ {
 

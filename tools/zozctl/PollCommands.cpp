@@ -4,7 +4,7 @@
 #include "app/ConnectRule.h"
 #include "link/ComDefs.h"
 #include "link/Frame.h"
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
 namespace zozctl {
 namespace {
@@ -34,7 +34,7 @@ int RunPoll(Context& ctx, const Args& args) {
     bool connected[5] = {};
     int32_t miss[5] = {};
     auto missOf = [&](int32_t cnct) -> int32_t* {
-        const int row = Tests::zUnitRow(cnct);
+        const int row = Diagnostics::zUnitRow(cnct);
         return row >= 0 ? &miss[row] : nullptr;
     };
     bool anyAnswer = false;
@@ -46,7 +46,7 @@ int RunPoll(Context& ctx, const Args& args) {
         const tCONNECT_CHANGE change = zApplyConnectResult(
             unit, a ? a->iResult : RSP_NO_RESPONSE, a ? a->command_ptn : PTN_CONNECT,
             a ? a->data.data() : nullptr, a ? static_cast<int32_t>(a->data.size()) : 0, missOf);
-        if (change.setStatus) connected[Tests::zUnitRow(change.unit)] = change.connected;
+        if (change.setStatus) connected[Diagnostics::zUnitRow(change.unit)] = change.connected;
     }
     std::string status[5];
     for (int i = 0; i < 5; ++i)
@@ -66,13 +66,13 @@ int RunUnitId(Context& ctx, const Args& args) {
         if (a && a->iResult == RSP_COMPLETE && a->command_ptn == PTN_IO_STATUS &&
             a->data.size() > FRM_EM) {
             anyAnswer = true;
-            const int row = Tests::zUnitIdRow(a->data[FRM_EM], unit);
+            const int row = Diagnostics::zUnitIdRow(a->data[FRM_EM], unit);
             if (row >= 0)
                 status[row] =
-                    Tests::zUnitIdStatus(a->data.data(), static_cast<int32_t>(a->data.size()));
+                    Diagnostics::zUnitIdStatus(a->data.data(), static_cast<int32_t>(a->data.size()));
         } else {
             // As the Unit-ID screen: a unit that did not answer shows "-----".
-            status[Tests::zUnitRow(unit)] = Tests::kUnitIdNone;
+            status[Diagnostics::zUnitRow(unit)] = Diagnostics::kUnitIdNone;
         }
     }
     Rows(ctx, status);

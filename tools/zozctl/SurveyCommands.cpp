@@ -19,7 +19,7 @@
 #include "software/SoftKind.h"
 #include "software/SoftStore.h"
 #include "software/SoftVersion.h"
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
 namespace zozctl {
 namespace {
@@ -73,10 +73,10 @@ public:
         r.present = change.setStatus && change.connected && change.unit == unit;
         if (!r.present) return kDone;
 
-        r.unitId = Tests::kUnitIdNone;
+        r.unitId = Diagnostics::kUnitIdNone;
         if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
             id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
-            r.unitId = Tests::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
+            r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
         if (rc == kNoInterface) return rc;
 
         const int dataKind = zSoftKindFor(unit, SoftPart::Data);

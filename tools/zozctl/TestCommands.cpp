@@ -5,7 +5,7 @@
 #include "Commands.h"
 #include "link/ComDefs.h"
 #include "logs/Cp1252.h"
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
 namespace zozctl {
 namespace {
@@ -24,25 +24,25 @@ int RunVisual(Context& ctx, const Args& args) {
             args.time.find_first_not_of("0123456789:") != std::string::npos)
             throw UsageError{"--time wants H:M:S, e.g. 0:0:10"};
         if (h == 0 && m == 0 && sec == 0) {
-            ctx.Message(Tests::kVisualTimeZeroMsg);
+            ctx.Message(Diagnostics::kVisualTimeZeroMsg);
             return kUsage;
         }
-        if (!Tests::zVisualTimeValid(h, m, sec))
+        if (!Diagnostics::zVisualTimeValid(h, m, sec))
             throw UsageError{"--time: hours 0-99, minutes 0-59, seconds 0-59"};
     }
-    const auto data = Tests::zVisualTestData(!args.stop, h, m, sec);
+    const auto data = Diagnostics::zVisualTestData(!args.stop, h, m, sec);
     ctx.fields["unit"] = zUnitName(unit);
     ctx.fields["start"] = !args.stop;
     int code = kDone;
     auto a = ctx.Exchange(Request(unit, PTN_VISUAL_TEST, 2, data.data(), data.size()), code);
     if (!a) return code;
     if (!Received(*a)) return ctx.FailureOf(*a);
-    if (ComOf(*a) != Tests::kVisualAnswer) {
+    if (ComOf(*a) != Diagnostics::kVisualAnswer) {
         ctx.Message("zozctl: the unit did not acknowledge the visual test.");
         return kNoAnswer;
     }
-    ctx.Line(args.stop ? "Visual test stopped." : Tests::kVisualExecutedMsg);
-    if (!args.stop) ctx.fields["stopAfterMs"] = Tests::zVisualTestInterval(h, m, sec);
+    ctx.Line(args.stop ? "Visual test stopped." : Diagnostics::kVisualExecutedMsg);
+    if (!args.stop) ctx.fields["stopAfterMs"] = Diagnostics::zVisualTestInterval(h, m, sec);
     return kDone;
 }
 
@@ -50,14 +50,14 @@ int RunPattern(Context& ctx, const Args& args) {
     if (args.words.size() != 2) throw UsageError{"pattern wants UNIT and TEXT"};
     const int32_t unit = ParseUnit(args.words[0]);
     const std::string text = Logs::Utf8ToCp1252(args.words[1]);
-    switch (Tests::zCheckPatternText(text)) {
-        case Tests::PatternCheck::Blank:
-            ctx.Message(Tests::kPatternBlankMsg);
+    switch (Diagnostics::zCheckPatternText(text)) {
+        case Diagnostics::PatternCheck::Blank:
+            ctx.Message(Diagnostics::kPatternBlankMsg);
             return kUsage;
-        case Tests::PatternCheck::TooLong:
-            ctx.Message(Tests::kPatternTooLongMsg);
+        case Diagnostics::PatternCheck::TooLong:
+            ctx.Message(Diagnostics::kPatternTooLongMsg);
             return kUsage;
-        case Tests::PatternCheck::Ok:
+        case Diagnostics::PatternCheck::Ok:
             break;
     }
     ctx.fields["unit"] = zUnitName(unit);
@@ -69,11 +69,11 @@ int RunPattern(Context& ctx, const Args& args) {
         code);
     if (!a) return code;
     if (!Received(*a)) return ctx.FailureOf(*a);
-    if (ComOf(*a) != Tests::kPatternAnswer) {
+    if (ComOf(*a) != Diagnostics::kPatternAnswer) {
         ctx.Message("zozctl: the unit did not acknowledge the pattern.");
         return kNoAnswer;
     }
-    ctx.Line(Tests::kPatternDoneMsg);
+    ctx.Line(Diagnostics::kPatternDoneMsg);
     return kDone;
 }
 

@@ -16,8 +16,8 @@
 #include "platform/ui/Dialogs.h"
 #include "screens/ScreenHost.h"
 #include "screens/UnitChoice.h"
-#include "screens/tests/ScreenHeading.h"
-#include "tests/TestRequests.h"
+#include "screens/diagnostics/ScreenHeading.h"
+#include "diagnostics/TestRequests.h"
 
 namespace ZOZ {
 
@@ -117,7 +117,7 @@ void FVisualTest::EnableControl(bool enable) {
 bool FVisualTest::SendVisualRequest() {
     const bool start = !Flg_Start_Stop;
     const std::array<uint8_t, 4> bytes =
-        Tests::zVisualTestData(start, nUD_Hour->value(), nUD_Minute->value(), nUD_Second->value());
+        Diagnostics::zVisualTestData(start, nUD_Hour->value(), nUD_Minute->value(), nUD_Second->value());
     _tCOM_REQUEST_PARAM param;
     param.CNCT = CNCTVT;
     param.command_ptn = PTN_VISUAL_TEST;
@@ -131,11 +131,11 @@ bool FVisualTest::SendVisualRequest() {
 void FVisualTest::btn_Exec_Click() {
     if (!Flg_Start_Stop) {
         const int h = nUD_Hour->value(), m = nUD_Minute->value(), s = nUD_Second->value();
-        if (!Tests::zVisualTimeValid(h, m, s)) {
-            platform::ui::MessageBox(this, MsgKind::Error, Tests::kVisualTimeZeroMsg);
+        if (!Diagnostics::zVisualTimeValid(h, m, s)) {
+            platform::ui::MessageBox(this, MsgKind::Error, Diagnostics::kVisualTimeZeroMsg);
             return;
         }
-        ReqTime = Tests::zVisualTestInterval(h, m, s);
+        ReqTime = Diagnostics::zVisualTestInterval(h, m, s);
         VTestTime->setInterval(ReqTime);
         CNCTVT = grpbx_EM->Unit();
         EnableControl(false);
@@ -164,16 +164,16 @@ void FVisualTest::StopRefused() {
     grpbx_EM->setEnabled(false);
     grpbx_Rq_Time->setEnabled(false);
     btn_Exec->setText("STOP");
-    platform::ui::MessageBox(this, MsgKind::Error, Tests::kVisualStopRefusedMsg);
+    platform::ui::MessageBox(this, MsgKind::Error, Diagnostics::kVisualStopRefusedMsg);
 }
 
 void FVisualTest::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     if (!rsp || (rsp->iResult != RSP_COMPLETE && rsp->iResult != RSP_PARTIAL)) return;
     if (!rsp->pbyData || rsp->dwDataLen <= FRM_COM) return;
-    if (rsp->pbyData[FRM_COM] != Tests::kVisualAnswer) return;
+    if (rsp->pbyData[FRM_COM] != Diagnostics::kVisualAnswer) return;
     if (mLastSentStart) {
         Flg_Start_Stop = true;
-        lblInfo->setText(Tests::kVisualExecutedMsg);
+        lblInfo->setText(Diagnostics::kVisualExecutedMsg);
     } else {
         Flg_Start_Stop = false;
     }

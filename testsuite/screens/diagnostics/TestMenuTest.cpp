@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "FakeHost.h"
-#include "screens/tests/FMonitoring.h"
-#include "screens/tests/FPatternTest.h"
-#include "screens/tests/FSTestSelect.h"
-#include "screens/tests/FVisualTest.h"
+#include "screens/diagnostics/FMonitoring.h"
+#include "screens/diagnostics/FPatternTest.h"
+#include "screens/diagnostics/FSTestSelect.h"
+#include "screens/diagnostics/FVisualTest.h"
 
 using namespace ZOZ;
 using screentest::FakeHost;

@@ -3,7 +3,7 @@
 #include "link/ComDefs.h"
 #include "link/Frame.h"
 
-namespace ZOZ::Tests {
+namespace ZOZ::Diagnostics {
 
 std::array<uint8_t, 4> zVisualTestData(bool start, int hours, int minutes, int seconds) {
     if (!start) return {kVisualStop, 0, 0, 0};
@@ -60,4 +60,4 @@ const char* zUnitIdStatus(const uint8_t* frame, int32_t len) {
     return zUnitIdText(frame[FRM_DATA]);
 }
 
-}  // namespace ZOZ::Tests
+}  // namespace ZOZ::Diagnostics

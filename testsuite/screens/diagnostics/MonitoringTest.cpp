@@ -11,7 +11,7 @@
 #include "FakeHost.h"
 #include "TestScreensUtil.h"
 #include "platform/ui/ScriptedDialogs.h"
-#include "screens/tests/FMonitoring.h"
+#include "screens/diagnostics/FMonitoring.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;

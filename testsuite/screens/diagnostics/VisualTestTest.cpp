@@ -14,8 +14,8 @@
 #include "TestScreensUtil.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "screens/UnitChoice.h"
-#include "screens/tests/FVisualTest.h"
-#include "tests/TestRequests.h"
+#include "screens/diagnostics/FVisualTest.h"
+#include "diagnostics/TestRequests.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;
@@ -43,7 +43,7 @@ protected:
         screen.findChild<QSpinBox*>("nUD_Second")->setValue(s);
     }
     // The unit's acknowledgement of a start or a stop.
-    void Ack(int32_t result = RSP_COMPLETE, uint8_t com = Tests::kVisualAnswer) {
+    void Ack(int32_t result = RSP_COMPLETE, uint8_t com = Diagnostics::kVisualAnswer) {
         host.Deliver(PTN_VISUAL_TEST, result, Frame(0x37, com, {0x80}), screen.CNCTVT);
     }
     // The stop timer fires, as its owner's event loop would make it.
@@ -256,7 +256,7 @@ TEST_F(VisualTestScreen, AStopTheLinkRefusesIsReportedAndStopStaysAtHand) {
         std::vector<ScriptedDialogs::Shown> shown = boxes.Recorded();
         ASSERT_EQ(shown.size(), 1u) << byTimer;
         EXPECT_EQ(shown[0].kind, platform::MsgKind::Error);
-        EXPECT_EQ(shown[0].text, Tests::kVisualStopRefusedMsg);
+        EXPECT_EQ(shown[0].text, Diagnostics::kVisualStopRefusedMsg);
         EXPECT_EQ(s.findChild<QPushButton*>("btn_Exec")->text(), "STOP") << byTimer;
         EXPECT_FALSE(s.grpbx_EM->isEnabled()) << byTimer;
         EXPECT_TRUE(s.Flg_Start_Stop);

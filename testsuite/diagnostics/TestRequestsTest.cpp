@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/TestRequests.h"
+#include "diagnostics/TestRequests.h"
 
-using namespace ZOZ::Tests;
+using namespace ZOZ::Diagnostics;
 
 TEST(VisualTest, StartCarriesTheTimeAndStopNeverDoes) {
     EXPECT_EQ(zVisualTestData(true, 1, 2, 3), (std::array<uint8_t, 4>{0x80, 1, 2, 3}));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ZOZ::Tests {
+namespace ZOZ::Diagnostics {
 
 // ---- visual test (command 0x13, answer 0x14) ----
 inline constexpr uint8_t kVisualStart = 0x80;
@@ -70,4 +70,4 @@ const char* zUnitIdText(uint8_t identity);
 // frame too short to carry the identity byte.
 const char* zUnitIdStatus(const uint8_t* frame, int32_t len);
 
-}  // namespace ZOZ::Tests
+}  // namespace ZOZ::Diagnostics

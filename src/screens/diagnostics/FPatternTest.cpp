@@ -16,8 +16,8 @@
 #include "platform/ui/Dialogs.h"
 #include "screens/ScreenHost.h"
 #include "screens/UnitChoice.h"
-#include "screens/tests/ScreenHeading.h"
-#include "tests/TestRequests.h"
+#include "screens/diagnostics/ScreenHeading.h"
+#include "diagnostics/TestRequests.h"
 
 namespace ZOZ {
 
@@ -83,14 +83,14 @@ void FPatternTest::btn_Exec_Click() {
     LengthPT = 0;
     CstrText = Logs::Utf8ToCp1252(txt_Rq_TXT->text().toStdString());
     LengthPT = int32_t(CstrText.size());
-    switch (Tests::zCheckPatternText(CstrText)) {
-        case Tests::PatternCheck::Blank:
-            platform::ui::MessageBox(this, MsgKind::Error, Tests::kPatternBlankMsg);
+    switch (Diagnostics::zCheckPatternText(CstrText)) {
+        case Diagnostics::PatternCheck::Blank:
+            platform::ui::MessageBox(this, MsgKind::Error, Diagnostics::kPatternBlankMsg);
             return;
-        case Tests::PatternCheck::TooLong:
-            platform::ui::MessageBox(this, MsgKind::Error, Tests::kPatternTooLongMsg);
+        case Diagnostics::PatternCheck::TooLong:
+            platform::ui::MessageBox(this, MsgKind::Error, Diagnostics::kPatternTooLongMsg);
             return;
-        case Tests::PatternCheck::Ok:
+        case Diagnostics::PatternCheck::Ok:
             break;
     }
     CNCTPT = grpbx_EM->Unit();
@@ -111,8 +111,8 @@ void FPatternTest::btn_Exec_Click() {
 void FPatternTest::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     const bool received =
         rsp && (rsp->iResult == RSP_COMPLETE || rsp->iResult == RSP_PARTIAL) && rsp->pbyData;
-    if (received && rsp->dwDataLen > FRM_COM && rsp->pbyData[FRM_COM] == Tests::kPatternAnswer)
-        platform::ui::MessageBox(this, MsgKind::Information, Tests::kPatternDoneMsg);
+    if (received && rsp->dwDataLen > FRM_COM && rsp->pbyData[FRM_COM] == Diagnostics::kPatternAnswer)
+        platform::ui::MessageBox(this, MsgKind::Information, Diagnostics::kPatternDoneMsg);
     EnableControl(true);
 }
 

@@ -11,8 +11,8 @@
 #include "link/Frame.h"
 #include "platform/Trace.h"
 #include "screens/ScreenHost.h"
-#include "screens/tests/ScreenHeading.h"
-#include "tests/TestRequests.h"
+#include "screens/diagnostics/ScreenHeading.h"
+#include "diagnostics/TestRequests.h"
 
 namespace ZOZ {
 
@@ -78,7 +78,7 @@ void FMonitoring::Build() {
 void FMonitoring::AllDisConnect() {
     listIO->clearContents();
     for (int row = 0; row < kRows; ++row) {
-        listIO->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(Tests::kUnitIdItems[row])));
+        listIO->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(Diagnostics::kUnitIdItems[row])));
         listIO->setItem(row, 1, new QTableWidgetItem(QString()));
     }
     // Five rows and nothing below them.
@@ -121,9 +121,9 @@ void FMonitoring::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
         // The row of the unit that answered, the text of the identity it reports.
         const bool hasEm = rsp->pbyData && rsp->dwDataLen > FRM_EM;
         const uint8_t em = hasEm ? rsp->pbyData[FRM_EM] : 0;
-        SetStatus(Tests::zUnitIdRow(em, mIOCC), Tests::zUnitIdStatus(rsp->pbyData, rsp->dwDataLen));
+        SetStatus(Diagnostics::zUnitIdRow(em, mIOCC), Diagnostics::zUnitIdStatus(rsp->pbyData, rsp->dwDataLen));
     } else {
-        SetStatus(Tests::zUnitRow(mIOCC), Tests::kUnitIdNone);
+        SetStatus(Diagnostics::zUnitRow(mIOCC), Diagnostics::kUnitIdNone);
     }
 }
 

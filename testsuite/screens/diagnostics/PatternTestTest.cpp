@@ -12,8 +12,8 @@
 #include "TestScreensUtil.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "screens/UnitChoice.h"
-#include "screens/tests/FPatternTest.h"
-#include "tests/TestRequests.h"
+#include "screens/diagnostics/FPatternTest.h"
+#include "diagnostics/TestRequests.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;
@@ -61,15 +61,15 @@ TEST_F(PatternTestScreen, TheTextGoesAsWindows1252BytesOrIsRefusedWhole) {
     };
     const QString e217(217, QChar(0xE9));  // é
     const Case cases[] = {
-        {"blank", "", Tests::kPatternBlankMsg, {}},
+        {"blank", "", Diagnostics::kPatternBlankMsg, {}},
         {"one space", " ", nullptr, {0x20}},
         {"217 single-byte characters", QString(217, 'A'), nullptr, std::vector<uint8_t>(217, 'A')},
-        {"218 characters", QString(218, 'A'), Tests::kPatternTooLongMsg, {}},
+        {"218 characters", QString(218, 'A'), Diagnostics::kPatternTooLongMsg, {}},
         {"accents and the euro sign", QString::fromUtf8("Zürich €5"), nullptr,
          {0x5A, 0xFC, 0x72, 0x69, 0x63, 0x68, 0x20, 0x80, 0x35}},
         // 434 bytes in UTF-8, 217 once converted: the limit counts what is sent.
         {"217 accented characters", e217, nullptr, std::vector<uint8_t>(217, 0xE9)},
-        {"218 accented characters", e217 + QChar(0xE9), Tests::kPatternTooLongMsg, {}},
+        {"218 accented characters", e217 + QChar(0xE9), Diagnostics::kPatternTooLongMsg, {}},
         {"no Windows-1252 byte", QString::fromUtf8("Ω"), nullptr, {'?'}},
     };
     for (const Case& c : cases) {
