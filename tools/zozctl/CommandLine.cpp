@@ -70,8 +70,10 @@ public:
         const Command* c = Find(commands_, sub->get_name());
         if (!c) return CLI::Formatter::make_subcommand(sub);
         const std::string synopsis = Synopsis(*c);
-        return "  " + std::string(c->name) + (synopsis.empty() ? "" : " " + synopsis) + "\n      " +
-               c->help + "\n";
+        // The description in the options' column (help2man takes an indented
+        // line below a tag as that tag's paragraph).
+        return "  " + std::string(c->name) + (synopsis.empty() ? "" : " " + synopsis) + "\n" +
+               std::string(get_column_width(), ' ') + c->help + "\n";
     }
 
 private:
