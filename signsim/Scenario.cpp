@@ -302,7 +302,8 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
         } else if (key == "nak_requests" || key == "lose_acks" || key == "oversize_count" ||
                    key == "stray_count" || key == "foreign_em_count" || key == "hold_count" ||
                    key == "duplicate_count" || key == "stranger_count" ||
-                   key == "crc_other_count" || key == "repeat_first_block") {
+                   key == "crc_other_count" || key == "repeat_first_block" ||
+                   key == "silent_after") {
             if (!parseCount(value, n)) return bad("a count, or -1 for always");
             each([&](UnitConfig& u, UnitDraft& d) {
                 if (key == "nak_requests") u.faults.nakRequests = n;
@@ -319,6 +320,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 if (key == "crc_other_count")
                     u.faults.crcOtherCount = n, d.crcOtherCountGiven = true;
                 if (key == "repeat_first_block") u.faults.repeatFirstBlock = n;
+                if (key == "silent_after") u.faults.silentAfter = n;
             });
         } else if (key == "oversize_len") {
             if (!parseUnsigned(value, 65535, v) || v <= 500) return bad("501 to 65535");

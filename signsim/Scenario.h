@@ -42,7 +42,9 @@ struct Faults {
     int strangerCount = 0;       // ... the next N answer frames (-1: every one)
     uint8_t crcOtherSelector = 0;  // the CRC answer for this selector goes before ...
     int crcOtherCount = 0;         // ... the next N CRC answers (-1: every one)
-    int repeatFirstBlock = 0;    // block 1 of the next N historical logs goes out twice
+    int repeatFirstBlock = 0;    // block 1 of the next N historical logs goes out twice,
+                                 // the first ACK after it lost
+    int silentAfter = 0;         // the unit serves N requests, then hears nothing (0: never)
 };
 
 // One entry of a unit's historical log.

@@ -127,7 +127,9 @@ bool Unit::useCount(int& counter) {
 }
 
 void Unit::OnMessage(const uint8_t* payload, size_t length) {
-    if (mConfig.faults.absent) {
+    const Faults& f = mConfig.faults;
+    if (f.absent || (f.silentAfter > 0 && mState.requests >= f.silentAfter)) {
+        if (length >= 2 && payload[1] == STX) ++mState.unheardRequests;
         mHost.Trace(std::string(zUnitName(mConfig.node)) + " is absent: message unheard");
         return;
     }
@@ -347,6 +349,11 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
     }
 }
 
+namespace {
+// How long a unit that missed an ACK waits before it sends the frame again.
+constexpr uint32_t kRepeatAfterMs = 50;
+}  // namespace
+
 void Unit::sendHistoryFrame() {
     const size_t n = mHistoryNext;
     const bool last = n + 1 == mHistoryFrames.size();
@@ -354,10 +361,12 @@ void Unit::sendHistoryFrame() {
     ++mState.historyFramesSent;
     answer(0x1A, mHistoryFrames[n], 0x20, block);
     if (n == 0 && useCount(mConfig.faults.repeatFirstBlock)) {
-        // As a unit that missed the ACK and sent the block again.
+        // As a unit that missed the ACK of the block and sent it again: the
+        // first ACK after it never reaches the unit.
         mHost.Trace(std::string(zUnitName(mConfig.node)) + ": log block 1 sent twice (fault)");
         ++mState.historyFramesSent;
-        answer(0x1A, mHistoryFrames[n], 0x20, block);
+        ++mConfig.faults.loseAcks;
+        answer(0x1A, mHistoryFrames[n], 0x20, block, 0, kRepeatAfterMs);
     }
     if (last) mHistoryActive = false;
 }

@@ -7,6 +7,7 @@
 #include "CZProtocol.h"
 #include "AnswerRule.h"
 #include "ComDefs.h"
+#include "ExchangeLimits.h"
 #include "Frame.h"
 #include "SeqSelfTest.h"
 #include "SeqSoftDownZoz.h"
@@ -59,7 +60,9 @@ void ComSequence::Initialize(const _tCOM_REQUEST_PARAM* req) {
     request.dwDataLen = len;
     request.pbyData = byData;
     iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
-    iTimeoutMax = iResendMax = iNakMax = 2;
+    iTimeoutMax = kBaseWaits;
+    iResendMax = kBaseResends;
+    iNakMax = 2;
     mFinished = false;
     iLastBlock = 0;
 }

@@ -32,6 +32,20 @@ TEST(Faults, AbsentUnitHearsNothingAndCanComeAndGoWhileTheNetworkRuns) {
     EXPECT_TRUE(sim.Quiet());
 }
 
+TEST(Faults, UnitFallsSilentAfterServingSomeRequests) {
+    SimNet sim("[EDS]\nsilent_after = 2\n");
+    sim.client->Send(Request(7, 0x01));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x02, {0});
+    sim.client->Send(Request(7, 0x17));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x18, {6, 0, 0, 0});
+    sim.client->Send(Control(7, 0x06));
+    sim.client->Send(Request(7, 0x03));
+    sim.client->Send(Request(7, 0x03));
+    EXPECT_TRUE(sim.Quiet());
+    EXPECT_EQ(sim.net->Unit(7).requests, 2);
+    EXPECT_EQ(sim.net->Unit(7).unheardRequests, 2) << "the ACK is no request";
+}
+
 TEST(Faults, AnswerDelayHoldsTheAnswerBack) {
     SimNet sim("[IIS2]\ndelay_ms = 300\n");
     const auto start = std::chrono::steady_clock::now();
@@ -236,11 +250,19 @@ TEST(Faults, LogBlockOneSentTwice) {
     EXPECT_EQ(blocks, (std::vector<uint16_t>{0x0001, 0x0001}));
     EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 2);
     EXPECT_TRUE(sim.Quiet());
+    // The unit missed the first ACK: only the second brings block 2.
+    sim.client->Send(Control(1, 0x06));
+    EXPECT_TRUE(sim.Quiet());
+    sim.client->Send(Control(1, 0x06));
+    auto b2 = sim.client->Next();
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(FrameOf(*b2)[5], 0x02);
+    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 3);
     // Used up: the next log starts with one block 1.
     sim.client->Send(Request(1, 0x19));
     ASSERT_TRUE(sim.client->Next());
     EXPECT_TRUE(sim.Quiet());
-    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 3);
+    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 4);
 }
 
 TEST(Faults, SelfTestAbortStopsTheTestWithoutAnswer) {

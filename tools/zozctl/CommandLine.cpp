@@ -180,9 +180,11 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
         if (sub->get_option(o.name)->count() > 0) args.given.insert(o.name);
 
     Session session;
+    if (io.linkTimeouts) session.Root().SetLinkTimeouts(*io.linkTimeouts);
     Context ctx(session, io.out, io.prompt, g.json, g.yes);
     ctx.catchSigint = io.catchSigint;
     if (io.interrupt) ctx.interrupted = io.interrupt;
+    if (io.answerBoundMs > 0) ctx.answerBoundMs = io.answerBoundMs;
     ctx.fields["command"] = cmd->name;
     int rc = StartUp(ctx, g);
     if (rc == kDone) {
