@@ -745,26 +745,45 @@ TEST_F(SurveyTest, NothingComparedIsNoMatch) {
     EXPECT_EQ(j["verdict"], "Nothing compared: no part's version is in the store.");
 }
 
-// A unit that answers the connect request and then falls silent gets one
-// failed exchange (the request and its resend) and nothing more: its parts
+// A unit that falls silent in the middle of its survey gets one failed
+// exchange (the request and its resend) and nothing more: its remaining parts
 // are "not read" at once, and the other units are surveyed as usual.
 TEST_F(SurveyTest, AUnitThatFallsSilentIsAskedNothingMore) {
-    const std::string device = Scenario("silent", std::string(kScenario) + "[IIS2]\nsilent_after = 1\n");
-    Result r = Ctl({"survey"}, device);
-    EXPECT_EQ(r.code, 1) << r.err;
-    auto net = signsim::LastOpenedNetwork();
-    ASSERT_TRUE(net);
-    EXPECT_EQ(net->Unit(2).requests, 1);
-    EXPECT_EQ(net->Unit(2).unheardRequests, 2) << "one failed exchange";
-    const std::vector<std::string> body = Body(r.out);
-    ASSERT_EQ(body.size(), 19u) << r.out;
-    EXPECT_EQ(body[4], "IIS2  Unit-ID -----");
-    for (int i = 5; i <= 7; ++i)
-        EXPECT_EQ(body[i].substr(24), "-       CRC ----  not read") << body[i];
-    EXPECT_EQ(body[9].substr(0, 36), "      SIGN Application  2.3     CRC ") << "SDS1 is read";
-    EXPECT_EQ(body[body.size() - 2], "Parts: 0 matched, 0 differed, 9 not in store, 3 not read.");
-    // One "No response." for the one failed exchange.
-    EXPECT_EQ(r.err, std::string(kNoResponse) + "\n");
+    linkTimeouts_ = ZOZ::Communication::tLINK_TIMEOUTS{4000, 300, 300};
+    struct Case {
+        int servedRequests;  // before IIS2 falls silent
+        std::vector<std::string> iis2;
+    } cases[] = {
+        {1,
+         {"IIS2  Unit-ID -----", "      SIGN Application  -       CRC ----  not read",
+          "      SIGN Boot         -       CRC ----  not read",
+          "      SIGN IIS Data     -       CRC ----  not read"}},
+        {4,
+         {"IIS2  Unit-ID IIS 2", "      SIGN Application  2.3     CRC ----  not read",
+          "      SIGN Boot         1.1     CRC ----  not read",
+          "      SIGN IIS Data     3.0     CRC ----  not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.servedRequests);
+        const std::string device =
+            Scenario("silent" + std::to_string(c.servedRequests),
+                     std::string(kScenario) +
+                         "[IIS2]\nsilent_after = " + std::to_string(c.servedRequests) + "\n");
+        Result r = Ctl({"survey"}, device);
+        EXPECT_EQ(r.code, 1) << r.err;
+        auto net = signsim::LastOpenedNetwork();
+        ASSERT_TRUE(net);
+        EXPECT_EQ(net->Unit(2).requests, c.servedRequests);
+        EXPECT_EQ(net->Unit(2).unheardRequests, 2) << "one failed exchange";
+        const std::vector<std::string> body = Body(r.out);
+        ASSERT_EQ(body.size(), 19u) << r.out;
+        EXPECT_EQ(std::vector<std::string>(body.begin() + 4, body.begin() + 8), c.iis2);
+        EXPECT_EQ(body[9].substr(0, 36), "      SIGN Application  2.3     CRC ") << "SDS1 is read";
+        EXPECT_EQ(body[body.size() - 2],
+                  "Parts: 0 matched, 0 differed, 9 not in store, 3 not read.");
+        // One "No response." for the one failed exchange.
+        EXPECT_EQ(r.err, std::string(kNoResponse) + "\n");
+    }
 }
 
 // Every answer of SDS1 held back past the resend, so each one lands in the

@@ -123,7 +123,6 @@ public:
         // A unit that has just failed an exchange is asked nothing more in
         // this survey: each further request would only wait out its own
         // time-outs (a minute for each CRC). What is left is "not read".
-        bool failed = false;
         auto settle = [&] {
             for (Software& s : r.software)
                 Compare(s);
@@ -135,8 +134,7 @@ public:
             id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
             r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
         if (rc == kNoInterface) return rc;
-        failed = rc != kDone;
-        if (failed) return settle();
+        if (rc != kDone) return settle();
 
         if (auto soft = AskVersions(Request(unit, PTN_SOFT_VER, 2), rc)) {
             const auto rows = zVersionRows(soft->data.data(),
@@ -155,6 +153,7 @@ public:
         }
         if (rc == kNoInterface) return rc;
         if (rc != kDone) return settle();
+        bool failed = false;
         for (Software& s : r.software) {
             std::string crc;
             const int got = failed ? kNoAnswer : ReadBoardCrc(mCtx, unit, CrcTypeOfKind(s.kind), crc);
