@@ -23,7 +23,13 @@ Words after -- are taken as they are (a pattern text that starts with -).
 
 exit status: 0 done; 1 the unit did not answer or answered otherwise;
 2 wrong usage; 3 the network interface could not be opened;
-4 a file or set could not be used; 5 a CRC differs from the set's.)";
+4 a file or set could not be used; 5 a CRC differs from the set's.
+poll, unitid and survey exit 1 when no unit answered (poll: none CONNECT).
+survey compares only the parts whose version the store holds, and exits 0
+only when every part compared matched and at least one was: 5 when a part
+differs, 4 when a stored set cannot be read, 1 when a unit stopped answering
+(it is asked nothing more; its parts are "not read"), else 5 when nothing
+was compared.)";
 
 struct Global {
     std::string folder;

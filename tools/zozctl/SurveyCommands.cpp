@@ -341,11 +341,8 @@ std::vector<Command> SurveyCommands() {
     return {
         {"survey",
          "",
-         "versions, Unit-ID and CRCs of every unit, compared with the store (a part whose "
-         "version has no set in the store is not compared). Exit 0 only when every part "
-         "compared matched and at least one was: 5 a part differs, 4 a stored set cannot be "
-         "read, 1 a unit stopped answering or none answered, else 5 when nothing was "
-         "compared. -o also writes the record",
+         "versions, Unit-ID and CRCs of every unit, compared with the store (exit status "
+         "below); -o also writes the record",
          {{"-o", "FILE|DIR", "write the record (a folder gets a dated name)", &Args::out}},
          RunSurvey},
     };
