@@ -488,7 +488,7 @@ TEST_F(SimLink, EachFaultEndsWithTheAnswerOrAFailureNeverAnotherOne) {
         int32_t node;
         std::function<void(signsim::Faults&)> fault;
         std::vector<Step> steps;
-        bool mayFail;  // the spec's failure is a right ending too
+        bool mayFail;  // ending as a silent unit's exchange is right too
     };
     const std::vector<Case> cases = {
         {"CRC answer held past the resend", CNCT_SDS1,
