@@ -123,6 +123,8 @@ struct UnitDraft {
     std::vector<HistoryEntry> entries;
     bool oversizeCountGiven = false, strayCountGiven = false, foreignCountGiven = false;
     bool oversizeGiven = false, strayGiven = false, foreignGiven = false;
+    bool holdCountGiven = false, strangerCountGiven = false, crcOtherCountGiven = false;
+    bool holdGiven = false, strangerGiven = false, crcOtherGiven = false;
 };
 
 const char* kSectionNames[5] = {"iis1", "iis2", "sds1", "sds2", "eds"};
@@ -253,7 +255,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
             if (!parseBool(value, b)) return bad("yes or no");
             each([&](UnitConfig&, UnitDraft& d) { d.versionChars = b; });
         } else if (key == "unit_id" || key == "equipment_code" || key == "self_test_result" ||
-                   key == "stray_byte") {
+                   key == "stray_byte" || key == "crc_other_selector") {
             if (!parseUnsigned(value, 255, v)) return bad("0 to 255");
             auto byte = static_cast<uint8_t>(v);
             each([&](UnitConfig& u, UnitDraft& d) {
@@ -261,13 +263,15 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 if (key == "equipment_code") u.equipmentCode = byte;
                 if (key == "self_test_result") u.selfTestResult = byte;
                 if (key == "stray_byte") u.faults.strayByte = byte, d.strayGiven = true;
+                if (key == "crc_other_selector")
+                    u.faults.crcOtherSelector = byte, d.crcOtherGiven = byte != 0;
             });
         } else if (key == "response_ms" || key == "self_test_ms" || key == "crc_ms" ||
                    key == "erase_ms" || key == "write_ms" || key == "complete_ms" ||
-                   key == "delay_ms") {
+                   key == "delay_ms" || key == "hold_ms") {
             if (!parseUnsigned(value, 3600000, v)) return bad("milliseconds up to 3600000");
             auto ms = static_cast<uint32_t>(v);
-            each([&](UnitConfig& u, UnitDraft&) {
+            each([&](UnitConfig& u, UnitDraft& d) {
                 if (key == "response_ms") u.responseMs = ms;
                 if (key == "self_test_ms") u.selfTestMs = ms;
                 if (key == "crc_ms") u.crcMs = ms;
@@ -275,6 +279,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 if (key == "write_ms") u.writeMs = ms;
                 if (key == "complete_ms") u.completeMs = ms;
                 if (key == "delay_ms") u.faults.delayMs = ms;
+                if (key == "hold_ms") u.faults.holdMs = ms, d.holdGiven = ms != 0;
             });
         } else if (key == "preload" || key == "absent" || key == "no_final_status") {
             if (!parseBool(value, b)) return bad("yes or no");
@@ -295,7 +300,10 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 (key == "drop_rate" ? u.faults.dropRate : u.faults.bccErrorRate) = r;
             });
         } else if (key == "nak_requests" || key == "lose_acks" || key == "oversize_count" ||
-                   key == "stray_count" || key == "foreign_em_count") {
+                   key == "stray_count" || key == "foreign_em_count" || key == "hold_count" ||
+                   key == "duplicate_count" || key == "stranger_count" ||
+                   key == "crc_other_count" || key == "repeat_first_block" ||
+                   key == "silent_after") {
             if (!parseCount(value, n)) return bad("a count, or -1 for always");
             each([&](UnitConfig& u, UnitDraft& d) {
                 if (key == "nak_requests") u.faults.nakRequests = n;
@@ -305,12 +313,27 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 if (key == "stray_count") u.faults.strayCount = n, d.strayCountGiven = true;
                 if (key == "foreign_em_count")
                     u.faults.foreignCount = n, d.foreignCountGiven = true;
+                if (key == "hold_count") u.faults.holdCount = n, d.holdCountGiven = true;
+                if (key == "duplicate_count") u.faults.duplicateCount = n;
+                if (key == "stranger_count")
+                    u.faults.strangerCount = n, d.strangerCountGiven = true;
+                if (key == "crc_other_count")
+                    u.faults.crcOtherCount = n, d.crcOtherCountGiven = true;
+                if (key == "repeat_first_block") u.faults.repeatFirstBlock = n;
+                if (key == "silent_after") u.faults.silentAfter = n;
             });
         } else if (key == "oversize_len") {
             if (!parseUnsigned(value, 65535, v) || v <= 500) return bad("501 to 65535");
             each([&](UnitConfig& u, UnitDraft& d) {
                 u.faults.oversizeLen = static_cast<uint16_t>(v);
                 d.oversizeGiven = true;
+            });
+        } else if (key == "stranger") {
+            if (!parseUnsigned(value, 255, v) || UnitIndex(static_cast<int>(v)) < 0)
+                return bad("node of another unit: 1, 2, 3, 4 or 7");
+            each([&](UnitConfig& u, UnitDraft& d) {
+                u.faults.strangerNode = static_cast<int>(v);
+                d.strangerGiven = true;
             });
         } else if (key == "foreign_em") {
             if (!parseUnsigned(value, 255, v) || UnitIndex(static_cast<int>(v)) < 0)
@@ -361,6 +384,9 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
         if (d.oversizeGiven && !d.oversizeCountGiven) u.faults.oversizeCount = -1;
         if (d.strayGiven && !d.strayCountGiven) u.faults.strayCount = -1;
         if (d.foreignGiven && !d.foreignCountGiven) u.faults.foreignCount = -1;
+        if (d.holdGiven && !d.holdCountGiven) u.faults.holdCount = -1;
+        if (d.strangerGiven && !d.strangerCountGiven) u.faults.strangerCount = -1;
+        if (d.crcOtherGiven && !d.crcOtherCountGiven) u.faults.crcOtherCount = -1;
     }
     return sc;
 }

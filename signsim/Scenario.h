@@ -35,6 +35,16 @@ struct Faults {
     int stallAfterBlock = 0;     // download: blocks after this number get no answer
     bool noFinalStatus = false;  // download: the "completed" status frame never comes
     uint8_t versionNode = 6;     // NODE byte of every version answer (6: the whole answer)
+    uint32_t holdMs = 0;         // the next N answer frames are held back this long ...
+    int holdCount = 0;           // ... on top of any delay (-1: every one)
+    int duplicateCount = 0;      // the next N answer frames go out twice (-1: every one)
+    int strangerNode = 0;        // a copy of the answer as this other unit's goes before ...
+    int strangerCount = 0;       // ... the next N answer frames (-1: every one)
+    uint8_t crcOtherSelector = 0;  // the CRC answer for this selector goes before ...
+    int crcOtherCount = 0;         // ... the next N CRC answers (-1: every one)
+    int repeatFirstBlock = 0;    // block 1 of the next N historical logs goes out twice,
+                                 // the first ACK after it lost
+    int silentAfter = 0;         // the unit serves N requests, then hears nothing (0: never)
 };
 
 // One entry of a unit's historical log.

@@ -127,7 +127,9 @@ bool Unit::useCount(int& counter) {
 }
 
 void Unit::OnMessage(const uint8_t* payload, size_t length) {
-    if (mConfig.faults.absent) {
+    const Faults& f = mConfig.faults;
+    if (f.absent || (f.silentAfter > 0 && mState.requests >= f.silentAfter)) {
+        if (length >= 2 && payload[1] == STX) ++mState.unheardRequests;
         mHost.Trace(std::string(zUnitName(mConfig.node)) + " is absent: message unheard");
         return;
     }
@@ -208,12 +210,22 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
                 break;
             }
             const uint8_t selector = data[0];
-            mHost.Schedule(mConfig.crcMs, [this, selector] {
-                char text[8];
-                std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(*AreaCrc(selector)));
-                answer(0x08, {selector, 0x00, 0x00, static_cast<uint8_t>(text[0]),
-                              static_cast<uint8_t>(text[1]), static_cast<uint8_t>(text[2]),
-                              static_cast<uint8_t>(text[3])});
+            mHost.Schedule(mConfig.crcMs, [this, selector, name] {
+                auto crcAnswer = [this](uint8_t sel) {
+                    char text[8];
+                    std::snprintf(text, sizeof text, "%04X",
+                                  static_cast<unsigned>(*AreaCrc(sel)));
+                    answer(0x08, {sel, 0x00, 0x00, static_cast<uint8_t>(text[0]),
+                                  static_cast<uint8_t>(text[1]), static_cast<uint8_t>(text[2]),
+                                  static_cast<uint8_t>(text[3])});
+                };
+                // As if the answer to an earlier CRC request came late.
+                const uint8_t other = mConfig.faults.crcOtherSelector;
+                if (other && AreaCrc(other) && useCount(mConfig.faults.crcOtherCount)) {
+                    mHost.Trace(name + ": CRC answer for another selector first (fault)");
+                    crcAnswer(other);
+                }
+                crcAnswer(selector);
             });
             break;
         }
@@ -337,12 +349,25 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
     }
 }
 
+namespace {
+// How long a unit that missed an ACK waits before it sends the frame again.
+constexpr uint32_t kRepeatAfterMs = 50;
+}  // namespace
+
 void Unit::sendHistoryFrame() {
     const size_t n = mHistoryNext;
     const bool last = n + 1 == mHistoryFrames.size();
     const uint16_t block = static_cast<uint16_t>((n + 1) | (last ? kLastBlock : 0));
     ++mState.historyFramesSent;
     answer(0x1A, mHistoryFrames[n], 0x20, block);
+    if (n == 0 && useCount(mConfig.faults.repeatFirstBlock)) {
+        // As a unit that missed the ACK of the block and sent it again: the
+        // first ACK after it never reaches the unit.
+        mHost.Trace(std::string(zUnitName(mConfig.node)) + ": log block 1 sent twice (fault)");
+        ++mState.historyFramesSent;
+        ++mConfig.faults.loseAcks;
+        answer(0x1A, mHistoryFrames[n], 0x20, block, 0, kRepeatAfterMs);
+    }
     if (last) mHistoryActive = false;
 }
 
@@ -507,7 +532,35 @@ void Unit::answer(uint8_t com, const Bytes& data, uint8_t emBase, uint16_t block
         static_cast<uint8_t>(emBase + emNode), block, kFrameTypeZoz, text.data(), text.size());
     frame.resize(n);
     mLastFrame = frame;
+    Faults& f = mConfig.faults;
+    const int stranger = f.strangerNode;
+    if (stranger && UnitIndex(stranger) >= 0 && stranger != mConfig.node &&
+        useCount(f.strangerCount)) {
+        // Another unit's frame of the same kind on the channel just before ours.
+        Bytes other(frame.size());
+        const size_t m =
+            zBuildFrame(other.data(), other.size(),
+                        nodeByte ? nodeByte : static_cast<uint8_t>(stranger),
+                        static_cast<uint8_t>(emBase + stranger), block, kFrameTypeZoz,
+                        text.data(), text.size());
+        other.resize(m);
+        Bytes msg{zMessageCodeOf(stranger)};
+        msg.insert(msg.end(), other.begin(), other.end());
+        mHost.Trace(std::string(zUnitName(mConfig.node)) + ": frame of " + zUnitName(stranger) +
+                    " goes first (fault)");
+        mHost.SendFromUnit(stranger, std::move(msg),
+                           mConfig.responseMs + f.delayMs + extraMs);
+    }
+    if (f.holdMs && useCount(f.holdCount)) {
+        mHost.Trace(std::string(zUnitName(mConfig.node)) + ": answer held back " +
+                    std::to_string(f.holdMs) + " ms (fault)");
+        extraMs += f.holdMs;
+    }
     emit(frame, true, extraMs);
+    if (useCount(f.duplicateCount)) {
+        mHost.Trace(std::string(zUnitName(mConfig.node)) + ": answer frame doubled (fault)");
+        emit(frame, true, extraMs);
+    }
 }
 
 void Unit::control(uint8_t byte) {

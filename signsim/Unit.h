@@ -45,6 +45,7 @@ struct UnitState {
     int historyFramesSent = 0;
     // Traffic as the unit saw it.
     int requests = 0, acks = 0, naks = 0, answers = 0;
+    int unheardRequests = 0;  // request frames sent while absent or fallen silent
     uint8_t lastCommand = 0;
 };
 

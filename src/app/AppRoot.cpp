@@ -2,6 +2,7 @@
 
 #include "app/DataFolders.h"
 #include "link/CZComManage.h"
+#include "link/CZProtocol.h"
 
 namespace ZOZ {
 
@@ -25,8 +26,13 @@ int AppRoot::CreateDataFolders() {
 Communication::CZComManage& AppRoot::StartLink(const std::string& device) {
     if (!mLink)
         mLink = std::make_unique<Communication::CZComManage>(
-            device.empty() ? mApp->stConfig.strDeviceName : device);
+            device.empty() ? mApp->stConfig.strDeviceName : device,
+            mTimeouts ? *mTimeouts : Communication::tLINK_TIMEOUTS{});
     return *mLink;
+}
+
+void AppRoot::SetLinkTimeouts(const Communication::tLINK_TIMEOUTS& timeouts) {
+    mTimeouts = std::make_unique<Communication::tLINK_TIMEOUTS>(timeouts);
 }
 
 void AppRoot::StopLink() {

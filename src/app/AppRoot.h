@@ -38,6 +38,9 @@ public:
     Communication::CZComManage* Link() const { return mLink.get(); }
     // Stops the link threads and closes the interface.
     void StopLink();
+    // Answer time-outs of the link StartLink creates next (tests shorten
+    // them); the units' real ones otherwise.
+    void SetLinkTimeouts(const Communication::tLINK_TIMEOUTS& timeouts);
 
     CPTEApp& App() { return *mApp; }
     const CPTEApp& App() const { return *mApp; }
@@ -46,6 +49,7 @@ private:
     // Declared first, released last.
     std::unique_ptr<CPTEApp> mApp;
     std::unique_ptr<Communication::CZComManage> mLink;
+    std::unique_ptr<Communication::tLINK_TIMEOUTS> mTimeouts;
 };
 
 }  // namespace ZOZ

@@ -288,7 +288,9 @@ bool CZProtocol::Dispatch(RcvEvent ev) {
         if (!seq) return true;
         switch (ev) {
             case RcvEvent::Stx:
-                seq->AtStxReceived();
+                // Not taken: the frame was not this exchange's, which goes on
+                // waiting unless it is already over.
+                result = seq->AtStxReceived() || seq->Finished();
                 break;
             case RcvEvent::Ack:
                 seq->AtAckReceived();
@@ -369,7 +371,11 @@ void CZProtocol::RcvLoop() {
                 }
                 CutFrame(msg);
                 receive.Reset();
-                Dispatch(RcvEvent::Stx);
+                if (!Dispatch(RcvEvent::Stx)) {
+                    // Nobody's answer: listen on, within the same wait.
+                    holdDeadline = true;
+                    if (pParam->iSeqEnd == 0) receive.Set();
+                }
                 break;
             }
             case ACK:

@@ -78,7 +78,8 @@ private:
     void SndLoop();
     void RcvLoop();
     // Hands one event to the current sequence; returns its AtTimeout result
-    // for a time-out, true otherwise.
+    // for a time-out, false for a frame that was not the running exchange's,
+    // true otherwise.
     enum class RcvEvent { Stx, Ack, Nak, Timeout };
     bool Dispatch(RcvEvent ev);
     void CutFrame(const uint8_t* msg);

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "CZProtocol.h"
+#include "AnswerRule.h"
 #include "ComDefs.h"
+#include "ExchangeLimits.h"
 #include "Frame.h"
 #include "SeqSelfTest.h"
 #include "SeqSoftDownZoz.h"
@@ -58,8 +60,11 @@ void ComSequence::Initialize(const _tCOM_REQUEST_PARAM* req) {
     request.dwDataLen = len;
     request.pbyData = byData;
     iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
-    iTimeoutMax = iResendMax = iNakMax = 2;
+    iTimeoutMax = kBaseWaits;
+    iResendMax = kBaseResends;
+    iNakMax = 2;
     mFinished = false;
+    iLastBlock = 0;
 }
 
 bool ComSequence::SendInitialRequest() {
@@ -91,20 +96,63 @@ bool ComSequence::CheckReceivedStxData() {
     return f[FRM_STX] == STX;
 }
 
-void ComSequence::AtStxReceived() {
-    iTimeoutCnt = iResendCnt = iNakCnt = 0;
-    if (CheckReceivedStxData()) {
-        iRejectCnt = 0;
-        ReceiveValidResponse();
-        return;
+bool ComSequence::AtStxReceived() {
+    // An exchange that is over takes nothing more; the frame is as good as
+    // one that came after it.
+    if (mFinished) {
+        zDebugOutput("ComSequence::AtStxReceived : exchange over, frame ignored\n");
+        return false;
     }
-    // Every frame restarts the other counters, so only this one can end an
-    // exchange with a unit whose every frame is bad.
-    if (++iRejectCnt >= iNakMax) {
-        ReturnNoResponse();
-        return;
+    if (!CheckReceivedStxData()) {
+        iTimeoutCnt = iResendCnt = iNakCnt = 0;
+        // Every frame restarts the other counters, so only this one can end an
+        // exchange with a unit whose every frame is bad.
+        if (++iRejectCnt >= iNakMax) {
+            ReturnNoResponse();
+            return true;
+        }
+        ReceiveInvalidResponse();
+        return true;
     }
-    ReceiveInvalidResponse();
+    const uint8_t* f = RxFrame();
+    // A late answer, another unit's frame or the answer to another CRC area
+    // is no event of this exchange: its counters run on as if it never came.
+    const tANSWER_CHECK check = zCheckAnswer(request, f, RxLen());
+    if (check != tANSWER_CHECK::Answer) {
+        zDebugOutput("ComSequence::AtStxReceived : not the answer (%s) [EM:%02X][COM:%02X][N:%02X]\n",
+                     zAnswerCheckText(check), f[FRM_EM], f[FRM_COM], f[FRM_DATA]);
+        return false;
+    }
+    if (zAnswerInBlocks(request.command_ptn)) {
+        const int32_t block = zGetBE16(f + FRM_BLOCK) & 0x7FFF;
+        if (iLastBlock == 0 && block != 1) {
+            // No answer starts further on: a block of an earlier answer.
+            zDebugOutput("ComSequence::AtStxReceived : block %d before block 1 ignored\n", block);
+            return false;
+        }
+        if (iLastBlock != 0 && block == iLastBlock) {
+            // The unit missed the ACK and sent the block again (or the
+            // network doubled it): acknowledged again, taken once.
+            iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
+            zDebugOutput("ComSequence::AtStxReceived : block %d again, ACK again\n", block);
+            pProtocol->QueueControl(ACK);
+            return true;
+        }
+        if (iLastBlock != 0 && block != iLastBlock + 1) {
+            // A gap or a step back: what follows cannot be trusted to be
+            // this answer's, so the exchange ends as failed, not as records.
+            zDebugOutput("ComSequence::AtStxReceived : block %d after block %d, exchange failed\n",
+                         block, iLastBlock);
+            pParam->hRcvEvents[EVT_RECEIVE].Reset();
+            mFinished = true;
+            ReportFromRequest(RSP_NO_RESPONSE, nullptr, 0);
+            return true;
+        }
+        iLastBlock = block;
+    }
+    iTimeoutCnt = iResendCnt = iNakCnt = iRejectCnt = 0;
+    ReceiveValidResponse();
+    return true;
 }
 
 void ComSequence::AtAckReceived() {

@@ -29,7 +29,10 @@ public:
 
     // Entry points of the engine.
     bool AtRequested(const _tCOM_REQUEST_PARAM* req);
-    void AtStxReceived();
+    // False when the frame is not this exchange's (another unit's, another
+    // request's, a block of an earlier answer): nothing was done with it and
+    // the wait for the answer goes on.
+    bool AtStxReceived();
     void AtAckReceived();
     void AtNakReceived();
 
@@ -79,6 +82,9 @@ protected:
     // frame ends the exchange after iNakMax of them, as one that NAKs does.
     int32_t iRejectCnt = 0;
     bool mFinished = false;
+    // Number of the last block of a multi-frame answer taken, 0 before the
+    // first.
+    int32_t iLastBlock = 0;
     uint8_t byData[kFrameBufSize] = {};
 };
 

@@ -5,6 +5,7 @@
 
 #include "CZProtocol.h"
 #include "ComDefs.h"
+#include "ExchangeLimits.h"
 #include "Frame.h"
 #include "platform/Trace.h"
 
@@ -47,12 +48,12 @@ void SeqSoftDownZoz::Initialize(const _tCOM_REQUEST_PARAM* req) {
 void SeqSoftDownZoz::SetState(int32_t state) {
     iState = state;
     if (state >= SDP_START && state <= SDP_DATA)
-        iTimeoutMax = 5;
+        iTimeoutMax = kDownWaitsBlock;
     else if (state == SDP_LAST_DATA)
-        iTimeoutMax = 50;
+        iTimeoutMax = kDownWaitsLastBlock;
     else
-        iTimeoutMax = 30;
-    iResendMax = 20;
+        iTimeoutMax = kDownWaitsOther;
+    iResendMax = kDownResends;
     iNakMax = 2;
 }
 

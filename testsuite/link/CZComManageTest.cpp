@@ -95,7 +95,7 @@ TEST_F(LinkManager, AnyPriorityStartsAfterAFailure) {
         ASSERT_TRUE(WaitState(LINK_ERROR));
         const int closesBefore = Closes();
         S().SetResponder(
-            Peer([](const Bytes&) { return std::vector<Bytes>{UnitFrameMsg(4, 0x8001, 0x18)}; }));
+            Peer([](const Bytes&) { return std::vector<Bytes>{UnitFrameMsg(4, 0x8001, 0x1A)}; }));
         Recorder log;
         ASSERT_TRUE(Req(CNCT_SDS2, PTN_HIST_DATA, prio, {}, &log));
         ASSERT_TRUE(log.WaitCount(1));
@@ -181,18 +181,14 @@ TEST_F(LinkManager, TwoFrameAnswerWithAndWithoutALostAck) {
 
 // Messages that are not the answer leave the wait running: an oversized
 // frame, an unknown control byte; a LEN of 500 is looked at (and rejected by
-// its check), a frame with another unit's EM is accepted like any other.
+// its check). The message code of an answer is not examined.
 TEST_F(LinkManager, OddMessagesWhileWaiting) {
     struct Case {
         const char* name;
         Bytes odd;
         bool nakExpected;
     };
-    Bytes otherEm = UnitFrame(1, 0x8001, 0x02);
-    otherEm[7] = 0x27;
-    otherEm.back() = 0;
-    for (std::size_t i = 0; i + 1 < otherEm.size(); ++i)
-        otherEm.back() ^= otherEm[i];
+    const Bytes answer = UnitFrame(1, 0x8001, 0x02);
     const Case cases[] = {
         {"LEN 501", OversizedMsg(501), false},
         {"LEN 600", OversizedMsg(600), false},
@@ -224,14 +220,15 @@ TEST_F(LinkManager, OddMessagesWhileWaiting) {
             controls.push_back(ControlOf(w[i]).value_or(0));
         EXPECT_EQ(controls, expected);
     }
-    // The message code and EM of an answer are not examined.
+    // The message code of an answer is not examined (its EM is: see the
+    // answer rule's tests).
     S().SetResponder(
-        Peer([&](const Bytes&) { return std::vector<Bytes>{IncomingFrameMsg(7, otherEm)}; }));
+        Peer([&](const Bytes&) { return std::vector<Bytes>{IncomingFrameMsg(7, answer)}; }));
     Recorder r;
     ASSERT_TRUE(Req(CNCT_IIS1, PTN_CONNECT, 3, {}, &r));
     ASSERT_TRUE(r.WaitCount(1));
     EXPECT_EQ(r.Answers()[0].iResult, RSP_COMPLETE);
-    EXPECT_EQ(r.Answers()[0].data, otherEm);
+    EXPECT_EQ(r.Answers()[0].data, answer);
 }
 
 // A poll (3) is stopped silently by a log request (1); an equal priority is

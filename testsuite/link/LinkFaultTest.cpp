@@ -86,6 +86,9 @@ TEST_F(LinkFaults, IgnoredMessagesDoNotLengthenTheAnswerWait) {
 // follows the byte, and in every case the link is free afterwards for the
 // next request of any priority, here a poll.
 TEST_F(LinkFaults, EveryVersionAnswerFreesTheLink) {
+    auto VersionFrame = [](uint8_t node) {
+        return testsupport::WithFrameByte(UnitFrame(1, 0x8001, 0x04, {1, 2}), 6, node);
+    };
     struct Case {
         uint8_t node;
         int32_t result;
@@ -93,7 +96,8 @@ TEST_F(LinkFaults, EveryVersionAnswerFreesTheLink) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.node));
         S().SetResponder(Peer([&](const Bytes& f) {
-            if (f[8] == 0x03) return std::vector<Bytes>{UnitFrameMsg(c.node, 0x8001, 0x04, {1, 2})};
+            // The unit's own EM; only NODE carries the kind.
+            if (f[8] == 0x03) return std::vector<Bytes>{IncomingFrameMsg(1, VersionFrame(c.node))};
             return std::vector<Bytes>{UnitFrameMsg(1, 0x8001, static_cast<uint8_t>(f[8] + 1))};
         }));
         Recorder version;
@@ -101,7 +105,7 @@ TEST_F(LinkFaults, EveryVersionAnswerFreesTheLink) {
         ASSERT_TRUE(version.WaitCount(1));
         auto a = version.Answers();
         EXPECT_EQ(a[0].iResult, c.result);
-        EXPECT_EQ(a[0].data, UnitFrame(c.node, 0x8001, 0x04, {1, 2}));
+        EXPECT_EQ(a[0].data, VersionFrame(c.node));
         ASSERT_TRUE(mgr->WaitIdle(5000));
         EXPECT_EQ(mgr->RunningPriority(), 255);
         Recorder poll;

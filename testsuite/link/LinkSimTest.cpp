@@ -453,3 +453,121 @@ TEST_F(SimLink, AFinishedSelfTestIsNotAbortedAtLaterStops) {
     EXPECT_EQ(u.selfTestsStarted, 1);
     EXPECT_EQ(u.selfTestsAborted, 0);
 }
+
+namespace {
+
+// Records a log frame carries: LEN = NODE, EM, COM, a 10-byte head and 14
+// bytes a record.
+int RecordsIn(const Bytes& frame) {
+    const int len = zGetBE16(frame.data() + FRM_LEN);
+    return len >= 13 ? (len - 13) / 14 : 0;
+}
+
+std::string CrcText(uint16_t crc) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%04X", static_cast<unsigned>(crc));
+    return t;
+}
+
+}  // namespace
+
+// A network that holds answers back past the resend, doubles them, lets
+// another unit's frame in first, or delivers the CRC of another area first;
+// a unit that sends log block 1 twice. Every request ends with its own
+// answer, or with the failure of a silent unit: never with a frame that
+// answers something else, and never with a record twice.
+TEST_F(SimLink, EachFaultEndsWithTheAnswerOrAFailureNeverAnotherOne) {
+    // CRC answers wait 300 ms here, so a hold of 700 ms outlasts the resend.
+    Make(tLINK_TIMEOUTS{4000, 300, 300});
+    struct Step {
+        int32_t cnct, ptn;
+        Bytes data;
+    };
+    struct Case {
+        const char* name;
+        int32_t node;
+        std::function<void(signsim::Faults&)> fault;
+        std::vector<Step> steps;
+        bool mayFail;  // ending as a silent unit's exchange is right too
+    };
+    const std::vector<Case> cases = {
+        {"CRC answer held past the resend", CNCT_SDS1,
+         [](auto& f) {
+             f.holdMs = 700;
+             f.holdCount = 1;
+         },
+         {{CNCT_SDS1, PTN_CRC_CHECK, {0x20}}, {CNCT_SDS1, PTN_CRC_CHECK, {0x60}}},
+         false},
+        {"connect answer held past the resend", CNCT_IIS2,
+         [](auto& f) {
+             f.holdMs = 700;
+             f.holdCount = 1;
+         },
+         {{CNCT_IIS2, PTN_CONNECT, {}}, {CNCT_IIS1, PTN_CONNECT, {}}, {CNCT_IIS2, PTN_HIST_DATA, {}}},
+         false},
+        {"every frame doubled", CNCT_IIS2, [](auto& f) { f.duplicateCount = -1; },
+         {{CNCT_IIS2, PTN_HIST_DATA, {}}, {CNCT_IIS2, PTN_CRC_CHECK, {0x80}},
+          {CNCT_IIS2, PTN_CONNECT, {}}},
+         true},
+        {"another unit's frame first", CNCT_SDS2,
+         [](auto& f) {
+             f.strangerNode = CNCT_IIS1;
+             f.strangerCount = -1;
+         },
+         {{CNCT_SDS2, PTN_CONNECT, {}}, {CNCT_SDS2, PTN_HIST_DATA, {}},
+          {CNCT_SDS2, PTN_CRC_CHECK, {0x01}}},
+         false},
+        {"the CRC of another area first", CNCT_EDS,
+         [](auto& f) {
+             f.crcOtherSelector = 0x20;
+             f.crcOtherCount = 1;
+         },
+         {{CNCT_EDS, PTN_CRC_CHECK, {0x40}}},
+         false},
+        {"log block 1 sent twice", CNCT_IIS1, [](auto& f) { f.repeatFirstBlock = 1; },
+         {{CNCT_IIS1, PTN_HIST_DATA, {}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net->Reset();
+        Faults(c.node, c.fault);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.ptn);
+            Recorder r;
+            ASSERT_TRUE(Eventually([&] { return Req(s.cnct, s.ptn, 1, s.data, &r); }));
+            ASSERT_TRUE(Eventually([&] {
+                auto rs = r.Results();
+                return !rs.empty() && rs.back() != RSP_PARTIAL;
+            }));
+            const auto answers = r.Answers();
+            const int32_t last = answers.back().iResult;
+            if (c.mayFail && last == RSP_NO_RESPONSE) continue;
+            ASSERT_EQ(last, RSP_COMPLETE);
+            int records = 0;
+            uint16_t previous = 0;
+            for (const Answer& a : answers) {
+                ASSERT_GT(a.data.size(), static_cast<size_t>(FRM_DATA));
+                const uint8_t em = a.data[FRM_EM];
+                EXPECT_TRUE(em == 0x20 + s.cnct || em == 0x30 + s.cnct) << int(em);
+                EXPECT_EQ(a.data[FRM_COM], zCommandCode(s.ptn) + 1);
+                const uint16_t block = zGetBE16(a.data.data() + FRM_BLOCK) & 0x7FFF;
+                EXPECT_EQ(block, previous + 1) << "each block once, in order";
+                previous = block;
+                records += RecordsIn(a.data);
+            }
+            if (s.ptn == PTN_HIST_DATA) {
+                EXPECT_EQ(records, static_cast<int>(net->GetScenario().Unit(s.cnct).history.size()));
+            }
+            if (s.ptn == PTN_CRC_CHECK) {
+                const Bytes& f = answers.back().data;
+                ASSERT_GE(f.size(), 16u);
+                EXPECT_EQ(f[FRM_DATA], s.data[0]);
+                EXPECT_EQ(std::string(f.begin() + 12, f.begin() + 16),
+                          CrcText(*net->AreaCrc(s.cnct, s.data[0])));
+            }
+        }
+        ASSERT_TRUE(net->WaitIdle(15000));
+        Faults(c.node, [](auto& f) { f = signsim::Faults{}; });
+    }
+}

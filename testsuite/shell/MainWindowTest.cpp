@@ -148,19 +148,26 @@ TEST_F(MainWindowTest, PollCycleIsOneQuietTickThenEachUnitInTurnAndWaitsForTheAn
     EXPECT_TRUE(AllUnits("CONNECT"));
 }
 
-TEST_F(MainWindowTest, AnAnswerNamingAnotherUnitMarksThatUnitDisconnected) {
+// A frame that names another unit than the one asked is nobody's answer on
+// the link: it changes neither unit, and the unit asked answers for itself
+// on the resend.
+TEST_F(MainWindowTest, AFrameNamingAnotherUnitChangesNeitherUnit) {
     OpenSim();
     ASSERT_TRUE(WaitUntil([&] { return AllUnits("CONNECT"); }, 6000));
+    const int before = network->Unit(2).requests;
     // IIS2's next answer carries SDS2's EM.
     network->UpdateFaults(2, [](signsim::Faults& f) {
         f.foreignNode = 4;
         f.foreignCount = 1;
     });
-    ASSERT_TRUE(WaitUntil([&] { return Text("lblSDS2") == "DISCONNECT"; }));
+    ASSERT_TRUE(WaitUntil([&] { return network->GetFaults(2).foreignCount == 0; }));
+    const int sds1 = network->Unit(3).requests;
+    // The connect request written again, and the poll gone on past IIS2.
+    ASSERT_TRUE(WaitUntil([&] { return network->Unit(3).requests > sds1; }, 6000));
+    EXPECT_GE(network->Unit(2).requests, before + 2);
     EXPECT_EQ(Text("lblIIS2"), "CONNECT");
-    EXPECT_EQ(window->MainMenuScreen()->MissField(CNCT_IIS2), 0);
-    // SDS2 answers for itself on its own poll.
-    EXPECT_TRUE(WaitUntil([&] { return Text("lblSDS2") == "CONNECT"; }));
+    EXPECT_EQ(Text("lblSDS2"), "CONNECT");
+    EXPECT_EQ(window->MainMenuScreen()->MissField(CNCT_SDS2), 0);
 }
 
 TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "SimNet.h"
@@ -29,6 +30,20 @@ TEST(Faults, AbsentUnitHearsNothingAndCanComeAndGoWhileTheNetworkRuns) {
     sim.client->Send(Request(7, 0x17));
     ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x18, {6, 0, 0, 0});
     EXPECT_TRUE(sim.Quiet());
+}
+
+TEST(Faults, UnitFallsSilentAfterServingSomeRequests) {
+    SimNet sim("[EDS]\nsilent_after = 2\n");
+    sim.client->Send(Request(7, 0x01));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x02, {0});
+    sim.client->Send(Request(7, 0x17));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x18, {6, 0, 0, 0});
+    sim.client->Send(Control(7, 0x06));
+    sim.client->Send(Request(7, 0x03));
+    sim.client->Send(Request(7, 0x03));
+    EXPECT_TRUE(sim.Quiet());
+    EXPECT_EQ(sim.net->Unit(7).requests, 2);
+    EXPECT_EQ(sim.net->Unit(7).unheardRequests, 2) << "the ACK is no request";
 }
 
 TEST(Faults, AnswerDelayHoldsTheAnswerBack) {
@@ -170,6 +185,84 @@ TEST(Faults, ForeignEmNamesAnotherUnit) {
     });
     sim.client->Send(Request(1, 0x03));
     ExpectAnswer(sim.client->Next(), 1, 6, 0x27, 0x8001, 0x04, {1, 1, 2, 3});
+}
+
+// The faults of a network that delivers late, twice or from elsewhere, each
+// as its scenario key names it: the frames arrive as a ZOZ would see them.
+TEST(Faults, LateDoubledAndStrangersFrames) {
+    {
+        // Held back: the answer comes only after the hold, once.
+        SimNet sim("[IIS2]\nhold_ms = 400\nhold_count = 1\n");
+        const auto start = std::chrono::steady_clock::now();
+        sim.client->Send(Request(2, 0x01));
+        auto got = sim.client->Next();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+        ExpectAnswer(got, 2, 2, 0x32, 0x8001, 0x02, {0});
+        sim.client->Send(Request(2, 0x01));
+        ExpectAnswer(sim.client->Next(), 2, 2, 0x32, 0x8001, 0x02, {0});
+        EXPECT_TRUE(sim.Quiet());
+    }
+    {
+        // Doubled: two identical frames for one request, then one again.
+        SimNet sim("[SDS1]\nduplicate_count = 1\n");
+        sim.client->Send(Request(3, 0x17));
+        ExpectAnswer(sim.client->Next(), 3, 3, 0x33, 0x8001, 0x18, {4, 0, 0, 0});
+        ExpectAnswer(sim.client->Next(), 3, 3, 0x33, 0x8001, 0x18, {4, 0, 0, 0});
+        sim.client->Send(Request(3, 0x17));
+        ExpectAnswer(sim.client->Next(), 3, 3, 0x33, 0x8001, 0x18, {4, 0, 0, 0});
+        EXPECT_TRUE(sim.Quiet());
+    }
+    {
+        // A stranger: the same frame as EDS's (message code, NODE, EM) first.
+        SimNet sim("[IIS1]\nstranger = 7\nstranger_count = 1\n");
+        sim.client->Send(Request(1, 0x01));
+        ExpectAnswer(sim.client->Next(), 7, 7, 0x37, 0x8001, 0x02, {0});
+        ExpectAnswer(sim.client->Next(), 1, 1, 0x31, 0x8001, 0x02, {0});
+        EXPECT_TRUE(sim.Quiet());
+    }
+}
+
+TEST(Faults, CrcAnswerForAnotherSelectorGoesFirst) {
+    SimNet sim("[EDS]\ncrc_other_selector = 0x20\ncrc_other_count = 1\n");
+    auto text = [&](uint8_t sel) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%04X", static_cast<unsigned>(*sim.net->AreaCrc(7, sel)));
+        return Bytes{sel, 0, 0, uint8_t(t[0]), uint8_t(t[1]), uint8_t(t[2]), uint8_t(t[3])};
+    };
+    sim.client->Send(Request(7, 0x07, {0x40}));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x27, 0x8001, 0x08, text(0x20));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x27, 0x8001, 0x08, text(0x40));
+    sim.client->Send(Request(7, 0x07, {0x40}));
+    ExpectAnswer(sim.client->Next(), 7, 7, 0x27, 0x8001, 0x08, text(0x40));
+    EXPECT_TRUE(sim.Quiet());
+}
+
+TEST(Faults, LogBlockOneSentTwice) {
+    SimNet sim("[IIS1]\nhistory_count = 30\nrepeat_first_block = 1\n");
+    sim.client->Send(Request(1, 0x19));
+    std::vector<uint16_t> blocks;
+    for (int i = 0; i < 2; ++i) {
+        auto m = sim.client->Next();
+        ASSERT_TRUE(m);
+        const Bytes f = FrameOf(*m);
+        blocks.push_back(static_cast<uint16_t>(f[4] << 8 | f[5]));
+    }
+    EXPECT_EQ(blocks, (std::vector<uint16_t>{0x0001, 0x0001}));
+    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 2);
+    EXPECT_TRUE(sim.Quiet());
+    // The unit missed the first ACK: only the second brings block 2.
+    sim.client->Send(Control(1, 0x06));
+    EXPECT_TRUE(sim.Quiet());
+    sim.client->Send(Control(1, 0x06));
+    auto b2 = sim.client->Next();
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(FrameOf(*b2)[5], 0x02);
+    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 3);
+    // Used up: the next log starts with one block 1.
+    sim.client->Send(Request(1, 0x19));
+    ASSERT_TRUE(sim.client->Next());
+    EXPECT_TRUE(sim.Quiet());
+    EXPECT_EQ(sim.net->Unit(1).historyFramesSent, 4);
 }
 
 TEST(Faults, SelfTestAbortStopsTheTestWithoutAnswer) {

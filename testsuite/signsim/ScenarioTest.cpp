@@ -17,7 +17,9 @@ TEST(Scenario, FileSetsChannelUnitsAndFaults) {
         "[EDS]\napp_version = 4.1\nunit_id = 3\nself_test_result = 5\n"
         "drop_rate = 0.25\noversize_len = 501\nforeign_em = 1\nforeign_em_count = 2\n"
         "entry = 2024-03-05 10:05:09 2 12\nentry = 2024-03-06 11:00:00 1 0\n"
-        "[sds1]\nabsent = yes\nhistory_count = 0\n";
+        "[sds1]\nabsent = yes\nhistory_count = 0\n"
+        "[IIS2]\nhold_ms = 31000\nduplicate_count = -1\nstranger = 4\nstranger_count = 3\n"
+        "crc_other_selector = 0x20\nrepeat_first_block = 1\n";
     std::string error;
     auto sc = signsim::ParseScenario(text, "car.ini", &error);
     ASSERT_TRUE(sc) << error;
@@ -42,6 +44,16 @@ TEST(Scenario, FileSetsChannelUnitsAndFaults) {
     EXPECT_TRUE(sc->Unit(3).history.empty());
     EXPECT_EQ(sc->Unit(1).selfTestMs, 100u);
     EXPECT_FALSE(sc->Unit(1).faults.absent);
+    const auto& iis2 = sc->Unit(2).faults;
+    EXPECT_EQ(iis2.holdMs, 31000u);
+    EXPECT_EQ(iis2.holdCount, -1) << "no count: every answer";
+    EXPECT_EQ(iis2.duplicateCount, -1);
+    EXPECT_EQ(iis2.strangerNode, 4);
+    EXPECT_EQ(iis2.strangerCount, 3);
+    EXPECT_EQ(iis2.crcOtherSelector, 0x20);
+    EXPECT_EQ(iis2.crcOtherCount, -1);
+    EXPECT_EQ(iis2.repeatFirstBlock, 1);
+    EXPECT_EQ(sc->Unit(1).faults.holdCount, 0) << "faults stay with their unit";
 }
 
 TEST(Scenario, DefaultsAreFiveHealthyUnitsWithSomeHistory) {
@@ -73,6 +85,8 @@ TEST(Scenario, BadFilesAreRefusedWithFileLineAndReason) {
         {"[SDS1]\ndrop_rate = 1.5\n", "bad.ini:2: bad value '1.5' for drop_rate"},
         {"[SDS1]\noversize_len = 500\n", "bad.ini:2: bad value '500' for oversize_len"},
         {"[SDS1]\nforeign_em = 5\n", "bad.ini:2: bad value '5' for foreign_em"},
+        {"[SDS1]\nstranger = 6\n", "bad.ini:2: bad value '6' for stranger"},
+        {"[SDS1]\nduplicate_count = many\n", "bad.ini:2: bad value 'many' for duplicate_count"},
         {"[SDS1]\napp_version = 12\n", "bad.ini:2: bad value '12' for app_version"},
         {"[EDS]\nentry = 2024-13-01 00:00:00 1 2\n", "bad.ini:2: bad value"},
         {"[EDS]\nunit_id = 256\n", "bad.ini:2: bad value '256' for unit_id"},

@@ -27,6 +27,16 @@ Bytes IncomingFrameMsg(uint8_t node, const Bytes& frame) {
     return m;
 }
 
+Bytes WithFrameByte(Bytes frame, std::size_t offset, uint8_t value) {
+    if (offset + 1 >= frame.size()) return frame;
+    frame[offset] = value;
+    uint8_t bcc = 0;
+    for (std::size_t i = 0; i + 1 < frame.size(); ++i)
+        bcc ^= frame[i];
+    frame.back() = bcc;
+    return frame;
+}
+
 Bytes UnitFrame(uint8_t node, uint16_t block, uint8_t com, const Bytes& data, bool corruptBcc) {
     const std::size_t len = data.size() + 3;
     Bytes f = {0x02, static_cast<uint8_t>(len >> 8),    static_cast<uint8_t>(len),

@@ -18,6 +18,10 @@ Bytes IncomingFrameMsg(uint8_t node, const Bytes& frame);
 Bytes UnitFrame(uint8_t node, uint16_t block, uint8_t com, const Bytes& data = {},
                 bool corruptBcc = false);
 
+// `frame` with the byte at `offset` (from STX) set to `value` and its BCC
+// made right again: another NODE or EM, another selector.
+Bytes WithFrameByte(Bytes frame, std::size_t offset, uint8_t value);
+
 // UnitFrame wrapped as an incoming message.
 Bytes UnitFrameMsg(uint8_t node, uint16_t block, uint8_t com, const Bytes& data = {},
                    bool corruptBcc = false);

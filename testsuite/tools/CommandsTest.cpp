@@ -21,7 +21,9 @@
 
 #include "Commands.h"
 #include "SetFiles.h"
+#include "link/Units.h"
 #include "signsim/SimBackends.h"
+#include "software/CrcText.h"
 
 namespace ctltest {
 namespace {
@@ -115,6 +117,8 @@ protected:
         out.onOut = onOut_;
         zozctl::Io io{out, prompt_};
         io.interrupt = &interrupt_;
+        io.linkTimeouts = linkTimeouts_ ? &*linkTimeouts_ : nullptr;
+        io.answerBoundMs = answerBoundMs_;
         const int code = zozctl::Main(argv, io);
         Result r{code, out.out, out.err, prompt_.asked};
         prompt_.asked.clear();
@@ -132,6 +136,10 @@ protected:
     ScriptedPrompt prompt_;
     std::atomic<bool> interrupt_{false};
     std::function<void(const std::string&)> onOut_;
+    // Shorter answer time-outs for the link, and zozctl's own bound, where a
+    // case needs them.
+    std::optional<ZOZ::Communication::tLINK_TIMEOUTS> linkTimeouts_;
+    int64_t answerBoundMs_ = 0;
 };
 
 // ---- usage ----
@@ -278,8 +286,9 @@ TEST_F(CtlTest, VersionAnswerWithAnotherNodeByteShowsItsRowsAndFreesTheLink) {
 
         // The survey asks for the versions and, on the same link at once, the
         // data version and the CRCs of every unit: each of them gets through.
+        // The store is empty, so nothing is compared: exit 5.
         Result survey = Ctl({"--json", "survey"}, odd);
-        EXPECT_EQ(survey.code, 0) << survey.err;
+        EXPECT_EQ(survey.code, 5) << survey.err;
         const json j = survey.Json();
         ASSERT_EQ(j["units"].size(), 5u) << survey.out;
         for (const json& u : j["units"]) {
@@ -621,7 +630,8 @@ TEST_F(SurveyTest, UnitHoldingTheStoredSetMatchesAndTheAbsentOneIsRecorded) {
         "      SIGN Application  1.8     CRC " + crcOf(7, 0x01) + "  not in store",
         "      SIGN Boot         1.1     CRC " + crcOf(7, 0x20) + "  not in store",
         "      SIGN EDS Data     1.6     CRC " + crcOf(7, 0x40) + "  not in store",
-        "All units match the store.",
+        "Parts: 1 matched, 0 differed, 11 not in store.",
+        "Every part compared matches the store.",
     };
     EXPECT_EQ(body, expected);
 
@@ -629,7 +639,9 @@ TEST_F(SurveyTest, UnitHoldingTheStoredSetMatchesAndTheAbsentOneIsRecorded) {
     EXPECT_EQ(js.code, 0) << js.err;
     const json j = js.Json();
     EXPECT_EQ(j["command"], "survey");
-    EXPECT_EQ(j["verdict"], "All units match the store.");
+    EXPECT_EQ(j["verdict"], "Every part compared matches the store.");
+    EXPECT_EQ(j["parts"], json::parse(
+                              R"({"matched":1,"differed":0,"notInStore":11,"notRead":0,"unusable":0})"));
     ASSERT_EQ(j["units"].size(), 5u);
     EXPECT_EQ(j["units"][3], json::parse(R"({"unit":"SDS2","present":false})"));
     EXPECT_EQ(j["units"][2]["unitId"], "SDS 1");
@@ -659,13 +671,14 @@ TEST_F(SurveyTest, SoftwareThatDiffersFromTheStoreIsAMismatch) {
     Result r = Ctl({"survey", "-o", home_.string()});
     EXPECT_EQ(r.code, 5) << r.err;
     const std::vector<std::string> body = Body(r.out);
-    ASSERT_EQ(body.size(), 18u) << r.out;
+    ASSERT_EQ(body.size(), 19u) << r.out;
     EXPECT_EQ(body[1].substr(0, 36), "      SIGN Application  2.3     CRC ");
     EXPECT_EQ(body[1].substr(40), "  mismatch");
     EXPECT_EQ(body[5].substr(40), "  mismatch");
     EXPECT_EQ(body[9].substr(40), "  mismatch");
     EXPECT_EQ(body[11], "      SIGN SDS Data     2.4     CRC " + CrcText(sdsCrc) + "  match");
     EXPECT_EQ(body[14].substr(40), "  not in store");  // EDS runs application 1.8
+    EXPECT_EQ(body[body.size() - 2], "Parts: 1 matched, 3 differed, 8 not in store.");
     EXPECT_EQ(body.back(),
               "Do not match the store: IIS1 (application mismatch), IIS2 (application mismatch), "
               "SDS1 (application mismatch).");
@@ -706,6 +719,169 @@ TEST_F(SurveyTest, NoUnitAnsweringExitsOne) {
                                                      "SDS2  absent", "EDS   absent",
                                                      "No unit answered."}));
     EXPECT_NE(r.err.find(kNoResponse), std::string::npos) << r.err;
+}
+
+
+// A part whose version has no set in the store is not compared, and a
+// survey that compared nothing is no match: the counts say so and it exits 5.
+TEST_F(SurveyTest, NothingComparedIsNoMatch) {
+    Result r = Ctl({"survey"});
+    EXPECT_EQ(r.code, 5) << r.err;
+    const std::vector<std::string> body = Body(r.out);
+    ASSERT_EQ(body.size(), 19u) << r.out;
+    for (const std::string& line : body)
+        if (line.rfind("      SIGN", 0) == 0) {
+            EXPECT_EQ(line.substr(40), "  not in store") << line;
+        }
+    EXPECT_EQ(body[body.size() - 2], "Parts: 0 matched, 0 differed, 12 not in store.");
+    EXPECT_EQ(body.back(), "Nothing compared: no part's version is in the store.");
+
+    Result js = Ctl({"--json", "survey"});
+    EXPECT_EQ(js.code, 5);
+    const json j = js.Json();
+    EXPECT_EQ(j["ok"], false);
+    EXPECT_EQ(j["parts"]["matched"], 0);
+    EXPECT_EQ(j["parts"]["notInStore"], 12);
+    EXPECT_EQ(j["verdict"], "Nothing compared: no part's version is in the store.");
+}
+
+// A unit that falls silent in the middle of its survey gets one failed
+// exchange (the request and its resend) and nothing more: its remaining parts
+// are "not read" at once, and the other units are surveyed as usual.
+TEST_F(SurveyTest, AUnitThatFallsSilentIsAskedNothingMore) {
+    linkTimeouts_ = ZOZ::Communication::tLINK_TIMEOUTS{4000, 300, 300};
+    struct Case {
+        int servedRequests;  // before IIS2 falls silent
+        std::vector<std::string> iis2;
+    } cases[] = {
+        {1,
+         {"IIS2  Unit-ID -----", "      SIGN Application  -       CRC ----  not read",
+          "      SIGN Boot         -       CRC ----  not read",
+          "      SIGN IIS Data     -       CRC ----  not read"}},
+        {4,
+         {"IIS2  Unit-ID IIS 2", "      SIGN Application  2.3     CRC ----  not read",
+          "      SIGN Boot         1.1     CRC ----  not read",
+          "      SIGN IIS Data     3.0     CRC ----  not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.servedRequests);
+        const std::string device =
+            Scenario("silent" + std::to_string(c.servedRequests),
+                     std::string(kScenario) +
+                         "[IIS2]\nsilent_after = " + std::to_string(c.servedRequests) + "\n");
+        Result r = Ctl({"survey"}, device);
+        EXPECT_EQ(r.code, 1) << r.err;
+        auto net = signsim::LastOpenedNetwork();
+        ASSERT_TRUE(net);
+        EXPECT_EQ(net->Unit(2).requests, c.servedRequests);
+        EXPECT_EQ(net->Unit(2).unheardRequests, 2) << "one failed exchange";
+        const std::vector<std::string> body = Body(r.out);
+        ASSERT_EQ(body.size(), 19u) << r.out;
+        EXPECT_EQ(std::vector<std::string>(body.begin() + 4, body.begin() + 8), c.iis2);
+        EXPECT_EQ(body[9].substr(0, 36), "      SIGN Application  2.3     CRC ") << "SDS1 is read";
+        EXPECT_EQ(body[body.size() - 2],
+                  "Parts: 0 matched, 0 differed, 9 not in store, 3 not read.");
+        // One "No response." for the one failed exchange.
+        EXPECT_EQ(r.err, std::string(kNoResponse) + "\n");
+    }
+}
+
+// Every answer of SDS1 held back past the resend, so each one lands in the
+// next request's wait: every row shows the unit's own CRC of that part, and
+// only the set the unit really holds matches.
+TEST_F(SurveyTest, HeldAnswersNeverGiveAnotherPartsCrc) {
+    const uint16_t crc = MakeSdsSet(root_ / "sds", 43);
+    ASSERT_EQ(Ctl({"add", "--kind", "4", (root_ / "sds").string(), "--version", "2.4"}).code, 0);
+    ASSERT_EQ(Ctl({"download", "SDS1", "--kind", "4", "--version", "2.4", "--yes"}).code, 0);
+    auto net = signsim::LastOpenedNetwork();
+    ASSERT_TRUE(net);
+    net->UpdateFaults(3, [](signsim::Faults& f) {
+        f.holdMs = 700;
+        f.holdCount = -1;
+    });
+    // 300 ms answer waits: the request is written again at 600 ms, and its
+    // held answer arrives at 700 ms, the resend's in the next request's wait.
+    linkTimeouts_ = ZOZ::Communication::tLINK_TIMEOUTS{4000, 300, 300};
+    Result r = Ctl({"--json", "survey"});
+    net->UpdateFaults(3, [](signsim::Faults& f) { f = signsim::Faults{}; });
+    EXPECT_EQ(r.code, 0) << r.err;
+    const json j = r.Json();
+    int matches = 0;
+    for (const json& u : j["units"]) {
+        if (u["present"] != true) continue;
+        const int node = ZOZ::Communication::zUnitByName(u["unit"].get<std::string>())->cnct;
+        for (const json& sw : u["software"]) {
+            const int kind = sw["kind"];
+            const auto part = kind == 1   ? ZOZ::SoftPart::Application
+                              : kind == 2 ? ZOZ::SoftPart::Boot
+                                          : ZOZ::SoftPart::Data;
+            const uint8_t selector = ZOZ::zCrcSelector(node, part);
+            ASSERT_TRUE(sw["crc"].is_string()) << u.dump();
+            EXPECT_EQ(sw["crc"], CrcText(*net->AreaCrc(node, selector))) << u.dump();
+            matches += sw["store"] == "match" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(matches, 1);
+    EXPECT_EQ(SoftwareOf(j, "SDS1", 4)["crc"], CrcText(crc));
+    EXPECT_EQ(SoftwareOf(j, "SDS1", 4)["store"], "match");
+}
+
+// Every connect answer arrives after its exchange has given up, so in the
+// next unit's wait: nobody answered within an exchange, and poll exits 1.
+TEST_F(CtlTest, PollWithEveryAnswerLateExitsOne) {
+    const std::string late =
+        Scenario("late", "[network]\nbit_rate = 0\n[all]\nresponse_ms = 0\nhold_ms = 1000\n");
+    linkTimeouts_ = ZOZ::Communication::tLINK_TIMEOUTS{4000, 300, 150};
+    Result poll = Ctl({"poll"}, late);
+    EXPECT_EQ(poll.code, 1);
+    EXPECT_EQ(poll.out,
+              "IIS1 DISCONNECT\nIIS2 DISCONNECT\nSDS1 DISCONNECT\nSDS2 DISCONNECT\nEDS "
+              "DISCONNECT\n");
+    EXPECT_NE(poll.err.find(kNoResponse), std::string::npos) << poll.err;
+    auto net = signsim::LastOpenedNetwork();
+    ASSERT_TRUE(net);
+    EXPECT_EQ(net->Unit(1).answers, 2) << "the unit did answer, late, both times";
+}
+
+// Block 1 of the log sent twice: the saved file holds each of the unit's
+// records once, and its header counts exactly those.
+TEST_F(CtlTest, LogWithBlockOneSentTwiceHoldsEachRecordOnce) {
+    const std::string device =
+        Scenario("repeat", std::string(kScenario) + "[IIS1]\nhistory_count = 30\nrepeat_first_block = 1\n");
+    Result hist = Ctl({"hist", "IIS1", "-o", (root_ / "iis1").string()}, device);
+    ASSERT_EQ(hist.code, 0) << hist.err;
+    auto net = signsim::LastOpenedNetwork();
+    ASSERT_TRUE(net);
+    EXPECT_EQ(net->Unit(1).historyFramesSent, 4) << "three blocks, the first twice";
+    const std::vector<std::string> lines = Lines(hist.out);
+    ASSERT_EQ(lines.size(), 30u) << hist.out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        char seq[32];
+        std::snprintf(seq, sizeof seq, "%05zu", i + 1);
+        EXPECT_EQ(lines[i].rfind(seq, 0), 0u) << lines[i];
+    }
+    const std::vector<std::string> file = Lines(ReadAll(root_ / "iis1.txt"));
+    ASSERT_EQ(file.size(), 31u);
+    EXPECT_EQ(file[0].rfind("HST,30,", 0), 0u) << file[0];
+    for (size_t i = 1; i < file.size(); ++i) {
+        char seq[40];
+        std::snprintf(seq, sizeof seq, "IIS-1,%05zu,", i);
+        EXPECT_EQ(file[i].rfind(seq, 0), 0u) << file[i];
+    }
+}
+
+// zozctl's own bound on a result of the link, shortened here below the
+// unit's delay: when it passes, the request is abandoned and that is said.
+TEST_F(CtlTest, OwnAnswerBoundSaysSoWhenItPasses) {
+    static_assert(zozctl::kAnswerBoundMs > 20 * 25000, "above the download's last-block wait");
+    const std::string slow = Scenario("slow", std::string(kScenario) + "[EDS]\ndelay_ms = 400\n");
+    answerBoundMs_ = 100;
+    Result r = Ctl({"hist", "EDS"}, slow);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err,
+              "zozctl: no result from the link within 1 s, longer than any exchange may take; "
+              "the request was abandoned.\n" +
+                  std::string(kNoResponse) + "\n");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ZozctlTest, HelpListsEveryCommand) {
          {"poll", "unitid", "version", "hist", "selftest", "visual", "pattern", "crc", "verify",
           "store", "add", "download", "survey", "view", "--json", "--folder", "--device", "--yes",
           "--verify", "--data", "--time", "--stop", "--type", "--pc", "--kind", "--version",
-          "exit status"})
+          "exit status", "else 5 when nothing\nwas compared"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 

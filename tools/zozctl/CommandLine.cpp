@@ -23,7 +23,13 @@ Words after -- are taken as they are (a pattern text that starts with -).
 
 exit status: 0 done; 1 the unit did not answer or answered otherwise;
 2 wrong usage; 3 the network interface could not be opened;
-4 a file or set could not be used; 5 a CRC differs from the set's.)";
+4 a file or set could not be used; 5 a CRC differs from the set's.
+poll, unitid and survey exit 1 when no unit answered (poll: none CONNECT).
+survey compares only the parts whose version the store holds, and exits 0
+only when every part compared matched and at least one was: 5 when a part
+differs, 4 when a stored set cannot be read, 1 when a unit stopped answering
+(it is asked nothing more; its parts are "not read"), else 5 when nothing
+was compared.)";
 
 struct Global {
     std::string folder;
@@ -222,9 +228,11 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
         if (sub->get_option(o.name)->count() > 0) args.given.insert(o.name);
 
     Session session;
+    if (io.linkTimeouts) session.Root().SetLinkTimeouts(*io.linkTimeouts);
     Context ctx(session, io.out, io.prompt, g.json, g.yes);
     ctx.catchSigint = io.catchSigint;
     if (io.interrupt) ctx.interrupted = io.interrupt;
+    if (io.answerBoundMs > 0) ctx.answerBoundMs = io.answerBoundMs;
     ctx.fields["command"] = cmd->name;
     int rc = StartUp(ctx, g);
     if (rc == kDone) {

@@ -51,6 +51,10 @@ struct Io {
     bool catchSigint = false;
     // Ctrl-C from outside: the download aborts when it becomes true.
     std::atomic<bool>* interrupt = nullptr;
+    // Tests: shorter answer time-outs for the link (the units' real ones when null).
+    const ZOZ::Communication::tLINK_TIMEOUTS* linkTimeouts = nullptr;
+    // Tests: how long to wait for each result of the link (0: the usual bound).
+    int64_t answerBoundMs = 0;
 };
 
 // The whole command line (without the program name): parses it, starts the

@@ -122,19 +122,31 @@ int Context::FailureOf(const Answer& a) {
 std::optional<Answer> Context::Exchange(const _tCOM_REQUEST_PARAM& req, int& exitCode) {
     Client& link = session.Link();
     const bool started = link.Send(req);
-    std::optional<Answer> a = link.Next(started ? kAnswerBoundMs : 0);
+    std::optional<Answer> a = started ? NextResult() : link.Next(0);
     if (!started && !a) {
         Message("zozctl: the link refused the request.");
         exitCode = kNoAnswer;
         return std::nullopt;
     }
     if (!a) {
-        link.Abort();
-        Message(kNoResponse);
-        exitCode = kNoAnswer;
+        exitCode = ResultBoundPassed();
         return std::nullopt;
     }
     return a;
+}
+
+std::optional<Answer> Context::NextResult(const std::atomic<bool>* interrupt) {
+    return session.Link().Next(answerBoundMs, interrupt);
+}
+
+int Context::ResultBoundPassed() {
+    session.Link().Abort();
+    // Only a link that stopped reporting gets here: every exchange ends in a
+    // result well within the bound.
+    Message("zozctl: no result from the link within " + std::to_string((answerBoundMs + 999) / 1000) +
+            " s, longer than any exchange may take; the request was abandoned.");
+    Message(kNoResponse);
+    return kNoAnswer;
 }
 
 // ---- helpers ----

@@ -18,6 +18,7 @@
 #include "Client.h"
 #include "app/AppRoot.h"
 #include "link/ComParam.h"
+#include "link/ExchangeLimits.h"
 #include "platform/Message.h"
 
 namespace zozctl {
@@ -34,8 +35,11 @@ enum Exit {
 inline constexpr const char* kNoResponse =
     "No response. Check communication cable and the equipment connected.";
 inline constexpr const char* kComOpenError = "Could not open network interface.";
-// Longer than any time-out of the link, so the link always reports first.
-inline constexpr int64_t kAnswerBoundMs = 120000;
+// Longer than the longest silence any exchange of the link sits through
+// (the download's last block: 20 resends of 25 s), so the link always
+// reports first; a minute more for the writes and the callbacks.
+inline constexpr int64_t kAnswerBoundMs =
+    ZOZ::Communication::zLongestAnswerWaitMs(ZOZ::Communication::tLINK_TIMEOUTS{}) + 60000;
 
 // Wrong usage: the reason goes to standard error and the exit status is 2.
 struct UsageError {
@@ -142,6 +146,15 @@ public:
     // ---- the link ----
     // The exit status and message of an answer that carries no result.
     int FailureOf(const Answer& a);
+    // How long to wait for the link's next result (tests shorten it).
+    int64_t answerBoundMs = kAnswerBoundMs;
+    // The next result of the running request, within answerBoundMs; when
+    // none comes the request is abandoned and that is said.
+    std::optional<Answer> NextResult(const std::atomic<bool>* interrupt = nullptr);
+    // After NextResult gave nothing without an interrupt: the link is
+    // stopped and the message given; the exit status.
+    int ResultBoundPassed();
+
     // Sends one request and waits for its first answer. Nothing (with
     // `exitCode` set and the message given) when it was refused or nothing came.
     std::optional<Answer> Exchange(const ZOZ::Communication::_tCOM_REQUEST_PARAM& req,

@@ -129,7 +129,7 @@ int RunDownload(Context& ctx, const Args& args) {
                 break;
             }
         }
-        std::optional<Answer> a = link.Next(kAnswerBoundMs, ctx.interrupted);
+        std::optional<Answer> a = ctx.NextResult(ctx.interrupted);
         if (ctx.interrupted->exchange(false)) abortWanted = true;
         if (abortWanted) {
             // Before the unit has started, the abort waits until it may be sent.
@@ -151,10 +151,8 @@ int RunDownload(Context& ctx, const Args& args) {
         }
         if (!a) {
             if (abortWanted) continue;
-            link.Abort();
             view.Break();
-            ctx.Message(kNoResponse);
-            return kNoAnswer;
+            return ctx.ResultBoundPassed();
         }
         flow.OnResponse(a->iResult, a->data.data(), static_cast<int32_t>(a->data.size()), store);
         last = std::move(a);

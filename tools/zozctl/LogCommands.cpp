@@ -54,12 +54,8 @@ int RunHist(Context& ctx, const Args& args) {
         if (Received(*a) && a->data.size() >= 2 + FRM_COM)
             log.SetLogs(a->data.data() + FRM_COM, static_cast<int32_t>(a->data.size()) - 2);
         if (a->iResult != RSP_PARTIAL) break;
-        a = ctx.session.Link().Next(kAnswerBoundMs);
-        if (!a) {
-            ctx.session.Link().Abort();
-            ctx.Message(kNoResponse);
-            return kNoAnswer;
-        }
+        a = ctx.NextResult();
+        if (!a) return ctx.ResultBoundPassed();
     }
     // What arrived before a failure is shown, but not written as a whole log.
     ShowLog(ctx, log);

@@ -37,22 +37,25 @@ int RunPoll(Context& ctx, const Args& args) {
         const int row = Diagnostics::zUnitRow(cnct);
         return row >= 0 ? &miss[row] : nullptr;
     };
-    bool anyAnswer = false;
     for (_tCONNECT_PTN unit : kAllUnits) {
         int code = kDone;
         auto a = ctx.Exchange(Request(unit, PTN_CONNECT, 3), code);
         if (a && a->iResult == RSP_COMM_ERROR) return ctx.FailureOf(*a);
-        if (a && Received(*a)) anyAnswer = true;
         const tCONNECT_CHANGE change = zApplyConnectResult(
             unit, a ? a->iResult : RSP_NO_RESPONSE, a ? a->command_ptn : PTN_CONNECT,
             a ? a->data.data() : nullptr, a ? static_cast<int32_t>(a->data.size()) : 0, missOf);
         if (change.setStatus) connected[Diagnostics::zUnitRow(change.unit)] = change.connected;
     }
+    // Only an answer within its own exchange connects a unit (a late one is
+    // nobody's answer on the link): with no unit connected, nobody answered.
     std::string status[5];
-    for (int i = 0; i < 5; ++i)
+    bool anyConnected = false;
+    for (int i = 0; i < 5; ++i) {
         status[i] = connected[i] ? "CONNECT" : "DISCONNECT";
+        anyConnected = anyConnected || connected[i];
+    }
     Rows(ctx, status);
-    return anyAnswer ? kDone : NoneAnswered(ctx);
+    return anyConnected ? kDone : NoneAnswered(ctx);
 }
 
 int RunUnitId(Context& ctx, const Args& args) {

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using namespace ZOZ;
 using namespace ZOZ::Communication;
 
-constexpr const char* kAllMatch = "All units match the store.";
+constexpr const char* kAllMatch = "Every part compared matches the store.";
+constexpr const char* kNothingCompared = "Nothing compared: no part's version is in the store.";
 constexpr const char* kNoneAnswered = "No unit answered.";
 
 // How a unit's software compares with the store.
@@ -37,6 +38,43 @@ constexpr const char* kStoreMismatch = "mismatch";
 constexpr const char* kNotInStore = "not in store";
 constexpr const char* kNotRead = "not read";     // the unit gave no version or CRC
 constexpr const char* kUnusable = "unusable";    // the stored set cannot be read
+
+// How the parts of the answering units compare with the store. Only a part
+// whose version the store holds is compared; one without a set there is not
+// a match.
+struct tPartCounts {
+    int matched = 0, differed = 0, notInStore = 0, notRead = 0, unusable = 0;
+
+    void Count(const std::string& store) {
+        if (store == kStoreMatch) ++matched;
+        if (store == kStoreMismatch) ++differed;
+        if (store == kNotInStore) ++notInStore;
+        if (store == kNotRead) ++notRead;
+        if (store == kUnusable) ++unusable;
+    }
+    std::string Line() const {
+        std::string line = "Parts: " + std::to_string(matched) + " matched, " +
+                           std::to_string(differed) + " differed, " + std::to_string(notInStore) +
+                           " not in store";
+        if (notRead) line += ", " + std::to_string(notRead) + " not read";
+        if (unusable) line += ", " + std::to_string(unusable) + " unusable";
+        return line + ".";
+    }
+    nlohmann::ordered_json Json() const {
+        return {{"matched", matched},   {"differed", differed}, {"notInStore", notInStore},
+                {"notRead", notRead}, {"unusable", unusable}};
+    }
+    // 0 only when every part compared matched and at least one was: a part
+    // that differs is 5; then a stored set that cannot be read (4) and a unit
+    // that stopped answering (1) go before "nothing compared" (5).
+    int ExitStatus() const {
+        if (differed > 0) return kMismatch;
+        if (unusable > 0) return kFileError;
+        if (notRead > 0) return kNoAnswer;
+        if (matched == 0) return kMismatch;
+        return kDone;
+    }
+};
 
 struct Software {
     int kind = 0;
@@ -74,11 +112,6 @@ public:
         if (!r.present) return kDone;
 
         r.unitId = Diagnostics::kUnitIdNone;
-        if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
-            id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
-            r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
-        if (rc == kNoInterface) return rc;
-
         const int dataKind = zSoftKindFor(unit, SoftPart::Data);
         r.software.resize(3);
         r.software[0].kind = 1;
@@ -87,6 +120,22 @@ public:
         r.software[1].what = "boot";
         r.software[2].kind = dataKind;
         r.software[2].what = "data";
+        // A unit that has just failed an exchange is asked nothing more in
+        // this survey: each further request would only wait out its own
+        // time-outs (a minute for each CRC). What is left is "not read".
+        auto settle = [&] {
+            for (Software& s : r.software)
+                Compare(s);
+            return kDone;
+        };
+
+        rc = kDone;
+        if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
+            id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
+            r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
+        if (rc == kNoInterface) return rc;
+        if (rc != kDone) return settle();
+
         if (auto soft = AskVersions(Request(unit, PTN_SOFT_VER, 2), rc)) {
             const auto rows = zVersionRows(soft->data.data(),
                                            static_cast<int32_t>(soft->data.size()), unit);
@@ -96,20 +145,23 @@ public:
             }
         }
         if (rc == kNoInterface) return rc;
+        if (rc != kDone) return settle();
         if (auto data = AskVersions(Request(unit, PTN_DATA_VER, 2), rc)) {
             const auto rows = zVersionRows(data->data.data(),
                                            static_cast<int32_t>(data->data.size()), unit);
             if (rows.size() == 1) r.software[2].version = zVersionFromStoreRow(rows[0]);
         }
         if (rc == kNoInterface) return rc;
+        if (rc != kDone) return settle();
+        bool failed = false;
         for (Software& s : r.software) {
             std::string crc;
-            const int got = ReadBoardCrc(mCtx, unit, CrcTypeOfKind(s.kind), crc);
+            const int got = failed ? kNoAnswer : ReadBoardCrc(mCtx, unit, CrcTypeOfKind(s.kind), crc);
             if (got == kNoInterface) return got;
             if (got == kDone) s.crc = crc;
-            Compare(s);
+            failed = failed || got != kDone;
         }
-        return kDone;
+        return settle();
     }
 
 private:
@@ -237,9 +289,9 @@ int RunSurvey(Context& ctx, const Args& args) {
     ctx.Line("ZOZ survey " + date + " " + time);
 
     Survey survey(ctx);
-    std::vector<UnitRecord> records;
     nlohmann::ordered_json units = nlohmann::ordered_json::array();
-    bool anyPresent = false, mismatch = false, unusable = false, notRead = false;
+    bool anyPresent = false;
+    tPartCounts counts;
     std::string faults;
     for (_tCONNECT_PTN unit : kAllUnits) {
         UnitRecord r;
@@ -251,11 +303,9 @@ int RunSurvey(Context& ctx, const Args& args) {
             ctx.Line(Row(zUnitName(unit), "Unit-ID " + r.unitId));
             for (const Software& s : r.software) {
                 ctx.Line(Row("", SoftwareRow(s)));
+                counts.Count(s.store);
                 const bool fault = s.store == kStoreMismatch || s.store == kUnusable ||
                                    s.store == kNotRead;
-                mismatch |= s.store == kStoreMismatch;
-                unusable |= s.store == kUnusable;
-                notRead |= s.store == kNotRead;
                 if (fault)
                     faults += std::string(faults.empty() ? "" : ", ") + zUnitName(unit) + " (" +
                               s.what + " " + s.store + ")";
@@ -265,20 +315,22 @@ int RunSurvey(Context& ctx, const Args& args) {
     }
     ctx.fields["units"] = std::move(units);
 
-    const std::string verdict = !anyPresent       ? kNoneAnswered
-                                : faults.empty() ? kAllMatch
-                                                 : "Do not match the store: " + faults + ".";
+    if (anyPresent) {
+        ctx.Line(counts.Line());
+        ctx.fields["parts"] = counts.Json();
+    }
+    const std::string verdict = !anyPresent          ? kNoneAnswered
+                                : !faults.empty()    ? "Do not match the store: " + faults + "."
+                                : counts.matched > 0 ? kAllMatch
+                                                     : kNothingCompared;
     ctx.Line(verdict);
     ctx.fields["verdict"] = verdict;
 
-    int rc = kDone;
-    if (!anyPresent || notRead) rc = kNoAnswer;
-    if (unusable) rc = kFileError;
-    if (mismatch) rc = kMismatch;
+    const int rc = anyPresent ? counts.ExitStatus() : kNoAnswer;
     if (!anyPresent) ctx.Message(kNoResponse);
     if (args.Has("-o")) {
         const int written = WriteRecord(ctx, ctx.lines, args.out, date, time);
-        if (rc == kDone) rc = written;
+        if (rc == kDone) return written;
     }
     return rc;
 }
@@ -289,8 +341,8 @@ std::vector<Command> SurveyCommands() {
     return {
         {"survey",
          "",
-         "versions, Unit-ID and CRCs of every unit, compared with the store "
-         "(exit 5 on a mismatch); -o also writes the record",
+         "versions, Unit-ID and CRCs of every unit, compared with the store (exit status "
+         "below); -o also writes the record",
          {{"-o", "FILE|DIR", "write the record (a folder gets a dated name)", &Args::out}},
          RunSurvey},
     };
