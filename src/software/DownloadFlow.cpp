@@ -103,8 +103,8 @@ void DownloadFlow::OnResponse(int32_t iResult, const uint8_t* data, int32_t len,
             break;
         }
         case RSP_DL_FINAL: {
-            if (!data || len <= FRM_DATA) break;
-            switch (data[FRM_DATA]) {
+            // A frame without data is no status: the unit is still at work.
+            switch (zFirstDataByte(data, len)) {
                 case 1:
                     mStatus = kDlErasing;
                     break;

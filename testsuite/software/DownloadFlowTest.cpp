@@ -157,6 +157,30 @@ TEST_F(DownloadFlowTest, AOneBlockSetIsPastTheAbortPointWithItsFirstBlock) {
     EXPECT_FALSE(flow_.Finished());
 }
 
+// A status frame without data (LEN 3: ETX, 0x03, where the code would be)
+// or one cut short is no status: the unit may still be erasing or writing.
+TEST_F(DownloadFlowTest, AStatusFrameWithoutItsCodeIsNotCompletion) {
+    Next();
+    Answer(RSP_DL_STARTED);
+    Next();
+    Answer(RSP_DL_READY);
+    Next();
+    for (uint16_t n = 2; n <= 22; ++n)
+        Progress(n);
+    Status(2);
+    const std::vector<std::vector<uint8_t>> frames = {
+        {0x02, 0x00, 0x03, 0x00, 0x80, 0x01, 0x04, 0x24, 0x0E, 0x03, 0x00},
+        {0x02, 0x00, 0x04, 0x00, 0x80, 0x01, 0x04, 0x24, 0x0E, 0x03, 0x03},
+    };
+    for (const auto& f : frames) {
+        flow_.OnResponse(RSP_DL_FINAL, f.data(), static_cast<int32_t>(f.size()), *store_);
+        EXPECT_EQ(flow_.Status(), "Flash ROM Writing...") << f.size();
+        EXPECT_FALSE(flow_.Finished()) << f.size();
+    }
+    Status(3);
+    EXPECT_EQ(flow_.Ending(), DownloadFlow::End::Completed);
+}
+
 TEST_F(DownloadFlowTest, AnswersOutsideTheDownloadAndRefusalsEndIt) {
     const struct {
         int32_t result;  // 0: the request is refused
