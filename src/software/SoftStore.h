@@ -27,10 +27,12 @@ bool zStoreVersionExists(const std::string& storeRoot, int FilePtn, const std::s
 
 // Copies the set whose files info.strFile names (after zDownloadFileCheck
 // for the same kind) into <root>/<kind folder>/<version>, creating the
-// folders, each file under the name the kind gives it. An existing file of
-// that name is made writable and replaced; other files of the folder stay.
-// Returns "" on success, else what failed (file name and reason); files
-// copied before the failure stay.
+// folders, each file under the name the kind gives it. Each file is written
+// under a temporary name in that folder, flushed and read back against its
+// source; only when every file is whole do they replace the files of those
+// names (other files of the folder stay). Returns "" on success, else what
+// failed (file name and reason); then nothing of the new set is left and an
+// existing set of that version is as it was.
 std::string zAddSoftware(const _tCRC_INFO& info, const std::string& storeRoot, int FilePtn,
                          const std::string& version);
 
