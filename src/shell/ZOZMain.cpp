@@ -391,12 +391,15 @@ void ZOZMain::ReceiveResponse2() {
         for (const auto& handler : mCommErrorHandlers)
             handler();
         mPoll.OnCommError();
+    } else if (rsp->iResult == RSP_REPLACED) {
+        platform::TraceLog::Write("Result Replaced by a more urgent request");
     }
     if (mClosed) return;
     if (known)
         for (const ResponseRoute& route : mRoutes[ptn])
             if (route.receive) route.receive(rsp);
-    mPoll.OnAnswer(ptn);
+    // The replacing request is now the one outstanding; its answer frees the poll.
+    if (rsp->iResult != RSP_REPLACED) mPoll.OnAnswer(ptn);
 }
 
 void ZOZMain::ActivateChild(Child child) {
