@@ -331,6 +331,11 @@ void ZOZMain::CommonCallback() {
 
 void ZOZMain::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     if (!rsp) return;
+    // An open failure suspends the poll at once, not only once its box has
+    // been shown: while another box is open, each tick would otherwise fail
+    // again and queue one more box. (It is reported on the requesting
+    // thread, this one.)
+    if (rsp->iResult == RSP_COMM_ERROR && OnUiThread()) mPoll.OnCommError();
     // The link reuses the record and its bytes once this returns: keep a copy.
     OwnedResponse owned;
     owned.rsp = *rsp;
