@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +19,24 @@ namespace fs = std::filesystem;
 
 namespace ZOZ {
 
+bool zIsPrintableAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u <= 0x7E;
+    });
+}
+
 std::string zCheckVersionName(const std::string& version) {
     if (version.empty()) return "the version is empty";
+    if (!zIsPrintableAscii(version))
+        return "the version may hold only printable ASCII characters (letters, digits, "
+               "blanks and punctuation)";
     if (static_cast<int>(version.size()) > kMaxVersionLen)
         return "the version \"" + version + "\" is longer than 6 characters";
     if (version == "." || version == "..")
         return "the version \"" + version + "\" is no folder name";
-    for (char c : version) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F)
-            return "the version \"" + version + "\" holds a character a folder name cannot hold";
-    }
+    if (version.find_first_of("/\\") != std::string::npos)
+        return "the version \"" + version + "\" holds a character a folder name cannot hold";
     if (version.front() == ' ' || version.back() == ' ')
         return "the version \"" + version + "\" begins or ends with a blank";
     return {};

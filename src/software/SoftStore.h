@@ -17,10 +17,13 @@ inline constexpr const char* kOverwriteQuestion =
     "overwritten by the selected software?";
 
 // A version becomes a folder name and is read back out of a 6-character
-// column: it must be 1 to 6 characters, not "." or "..", and hold no '/',
-// no blank at either end and no control character. Returns "" when usable,
-// else the reason.
+// column: it must be 1 to 6 printable ASCII characters (so characters and
+// bytes count alike), not "." or "..", with no '/' or '\\' and no blank at
+// either end. Returns "" when usable, else the reason.
 std::string zCheckVersionName(const std::string& version);
+// Units report versions in ASCII, and the store's rows hold 6 bytes of a
+// version: only in printable ASCII is one character one byte.
+bool zIsPrintableAscii(const std::string& text);
 
 // Whether <root>/<kind folder>/<version> is an existing folder.
 bool zStoreVersionExists(const std::string& storeRoot, int FilePtn, const std::string& version);

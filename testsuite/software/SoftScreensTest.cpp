@@ -142,6 +142,8 @@ TEST_F(StoreTest, RowsListEverySubFolderAndReadBackTheirVersion) {
     fs::create_directories(Folder("store/SIGNSDS/1.05"));
     fs::create_directories(Folder("store/SIGNSDS/2.0"));
     Write("store/SIGNSDS/notes.txt", "not a version");
+    // A folder put there by hand whose name a row would cut mid-character.
+    fs::create_directories(Folder("store/SIGNSDS/1.0\xC3\xA9"));
     const std::vector<std::string> rows = zStoreRows(Root(), 4);
     ASSERT_EQ(rows, (std::vector<std::string>{"ZUNSIGN10xx     1.05      SIGN SDS Data",
                                               "ZUNSIGN10xx     2.0       SIGN SDS Data"}));
@@ -157,6 +159,10 @@ TEST_F(StoreTest, VersionNamesThatCannotBeFoldersAreRefused) {
         EXPECT_EQ(zCheckVersionName(ok), "") << ok;
     for (const char* bad : {"", "1234567", ".", "..", "a/b", "a\\b", " 1", "1 ", "a\tb"})
         EXPECT_NE(zCheckVersionName(bad), "") << bad;
+    // Six characters, more bytes: refused for what they are, not as too long.
+    for (const char* notAscii : {"\xC3\x84\xC3\x96\xC3\x9C" "123", "1.0\xC3\xA9", "v\xE2\x82\xAC", "a\x7F"})
+        EXPECT_NE(zCheckVersionName(notAscii).find("printable ASCII"), std::string::npos)
+            << zCheckVersionName(notAscii);
 }
 
 TEST_F(StoreTest, AddCopiesBothFilesOfTheApplicationUnderTheirNames) {
