@@ -9,6 +9,7 @@
 #include "SoftTestUtil.h"
 #include "link/ComDefs.h"
 #include "software/DownloadFlow.h"
+#include "platform/Pump.h"
 #include "software/zSoftImage.h"
 
 namespace {
@@ -200,6 +201,48 @@ TEST_F(DownloadFlowTest, AnswersOutsideTheDownloadAndRefusalsEndIt) {
         EXPECT_TRUE(flow_.Finished());
         EXPECT_FALSE(flow_.NextRequest(CNCT_SDS1, *store_));
     }
+}
+
+// A download started while another screen's parse lets the window's events
+// run: refused with a message that says why, never a silent end.
+TEST_F(DownloadFlowTest, APrepareDuringAnotherParseSaysSo) {
+    // A set big enough for the parse to let events run.
+    Write("big/SDS.mot", [] {
+        std::string text;
+        const std::vector<uint8_t> data = softtest::RandomBytes(0x40000, 5);
+        for (size_t at = 0; at < data.size(); at += 32)
+            text += softtest::SRec('1', static_cast<uint32_t>(at),
+                                   std::vector<uint8_t>(data.begin() + static_cast<long>(at),
+                                                        data.begin() + static_cast<long>(at + 32))) +
+                    "\n";
+        return text;
+    }());
+    auto other = std::make_unique<_tCRC_INFO>();
+    ASSERT_EQ(zDownloadFileCheck(*other, Folder("big"), 0, 4), 1);
+    bool nestedRan = false;
+    bool nestedPrepared = true;
+    DownloadFlow::End nestedEnd = DownloadFlow::End::None;
+    platform::SetPumpHooks({[&] {
+                                if (nestedRan) return;
+                                nestedRan = true;
+                                DownloadFlow nested;
+                                nested.Initialize();
+                                nestedPrepared = nested.Prepare(*info_, busy_, *store_, 4);
+                                nestedEnd = nested.Ending();
+                            },
+                            nullptr});
+    shown_.clear();
+    EXPECT_EQ(zCheckCRC(*other, busy_, 4), 1) << "the running parse goes on";
+    platform::SetPumpHooks({});
+    ASSERT_TRUE(nestedRan) << "the parse never let events run";
+    EXPECT_FALSE(nestedPrepared);
+    EXPECT_EQ(nestedEnd, DownloadFlow::End::Failed);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(shown_[0].text, kParseBusyMsg);
+    // Once it has ended, the download prepares as ever.
+    flow_.Initialize();
+    EXPECT_TRUE(flow_.Prepare(*info_, busy_, *store_, 4));
 }
 
 TEST_F(DownloadFlowTest, ASetThatCannotBeReadIsNotPrepared) {
