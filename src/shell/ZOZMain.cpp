@@ -31,6 +31,7 @@
 #include "screens/FOtherMainte.h"
 #include "screens/logs/LogDialogHooks.h"
 #include "shell/Screens.h"
+#include "software/zSoftImage.h"
 
 namespace ZOZ {
 
@@ -300,7 +301,8 @@ void ZOZMain::SetDownloadFileCheck(
 int32_t ZOZMain::GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) {
     // The menu gets its own copy of the name.
     const std::string name = strName;
-    return mDownloadFileCheck ? mDownloadFileCheck(name, FilePtn) : 0;
+    // Without a check nothing says the set is whole: it is not.
+    return mDownloadFileCheck ? mDownloadFileCheck(name, FilePtn) : kSetFileMissing;
 }
 
 bool ZOZMain::SendRequest(_tCOM_REQUEST_PARAM* param) {

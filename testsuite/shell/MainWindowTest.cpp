@@ -32,6 +32,7 @@
 #include "screens/FMainMenu.h"
 #include "shell/ZOZMain.h"
 #include "signsim/SimBackends.h"
+#include "software/zSoftImage.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;
@@ -224,6 +225,22 @@ TEST_F(MainWindowTest, TicksWhileABoxIsOpenQueueOneOpenFailureNotOnePerTick) {
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_TRUE(window->Poll().mCommErrFlag);
     EXPECT_TRUE(window->Poll().mCnctSendingFlag) << "the poll stays suspended";
+}
+
+// The download menu's check of a chosen set goes to the registered check; with
+// none registered, no set counts as complete.
+TEST_F(MainWindowTest, ASetIsCompleteOnlyWhenARegisteredCheckSaysSo) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    std::vector<std::pair<std::string, int32_t>> asked;
+    window->SetDownloadFileCheck([&](const std::string& name, int32_t kind) {
+        asked.emplace_back(name, kind);
+        return kSetComplete;
+    });
+    EXPECT_EQ(window->GetDownloadFileCheck("/store/SIGNSDS/1.0", 4), kSetComplete);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int32_t>>{{"/store/SIGNSDS/1.0", 4}}));
+    window->SetDownloadFileCheck(nullptr);
+    EXPECT_EQ(window->GetDownloadFileCheck("/store/SIGNSDS/1.0", 4), kSetFileMissing);
 }
 
 TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {
