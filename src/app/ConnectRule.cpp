@@ -11,6 +11,8 @@ tCONNECT_CHANGE zApplyConnectResult(int32_t asked, int32_t iResult, int32_t comm
                                     const uint8_t* frame, int32_t len,
                                     const std::function<int32_t*(int32_t)>& missOf) {
     tCONNECT_CHANGE change;
+    // A poll stopped for a more urgent request was no attempt: nothing changes.
+    if (iResult == RSP_REPLACED) return change;
     if (iResult == RSP_COMPLETE) {
         if (command_ptn != PTN_CONNECT) {
             change.isConnectAnswer = false;

@@ -129,6 +129,31 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
         zDebugOutput("CZComManage::Request : refused while the link is being restarted\n");
         return false;
     }
+    tREPLACED replaced;
+    const bool started = RequestUnderLock(param, std::move(cb), replaced);
+    // Told outside the lock: its owner may show something or ask again.
+    ReportReplaced(replaced);
+    return started;
+}
+
+void CZComManage::ReportReplaced(tREPLACED& replaced) {
+    if (!replaced.cb) return;
+    zDebugOutput("CZComManage::Request : replaced CNCT[%d] PTN[%d] PRI[%d]\n", replaced.rsp.CNCT,
+                 replaced.rsp.command_ptn, replaced.rsp.iPriority);
+    {
+        std::lock_guard lk(mIdleMutex);
+        ++mDelivering;
+    }
+    replaced.cb(&replaced.rsp);
+    {
+        std::lock_guard lk(mIdleMutex);
+        --mDelivering;
+    }
+    mIdleChanged.notify_all();
+}
+
+bool CZComManage::RequestUnderLock(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb,
+                                   tREPLACED& replaced) {
     if (!TakeLock(kLockWaitMs)) return false;
     ControlGuard control(mControl, mControlOwner);
 
@@ -145,7 +170,18 @@ bool CZComManage::Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb)
                 FreeLock();
                 return false;
             }
+            replaced.rsp.CNCT = pParam->CNCT;
+            replaced.rsp.command_ptn = pParam->command_ptn;
+            replaced.rsp.iResult = RSP_REPLACED;
+            replaced.rsp.iPriority = pParam->iPriority;
             Restart();
+            // Its exchange is over without an answer: its owner must not
+            // wait for one. (One that ended by itself while the threads
+            // stopped has had its answer.)
+            if (pParam->iLinkState == LINK_BUSY) {
+                std::lock_guard lk(mDelegateMutex);
+                replaced.cb = delegate;
+            }
             open = pComMain->IsOpen();
             break;
         default:  // LINK_ERROR

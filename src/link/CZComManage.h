@@ -30,7 +30,9 @@ public:
 
     // True when the request was started; false when it was refused, did not
     // fit a frame, or the interface failed to open (the callback has then
-    // already had RSP_COMM_ERROR).
+    // already had RSP_COMM_ERROR). A running request that this one replaces
+    // gets RSP_REPLACED through its own callback, on this thread, after the
+    // lock is free again.
     bool Request(const _tCOM_REQUEST_PARAM* param, ResponseDelegate delegate);
     // Ends the running exchange without a report; not from inside a callback.
     void AbortRequest();
@@ -56,6 +58,14 @@ private:
     void Restart();
     bool OnLinkThread() const;
     void ReportOpenFailure(const ResponseDelegate& cb);
+    // The running request that a more urgent one stopped, to be told so.
+    struct tREPLACED {
+        ResponseDelegate cb;
+        _tCOM_RESPONSE_PARAM rsp;
+    };
+    bool RequestUnderLock(const _tCOM_REQUEST_PARAM* param, ResponseDelegate cb,
+                          tREPLACED& replaced);
+    void ReportReplaced(tREPLACED& replaced);
 
     std::unique_ptr<_tCOM_MANAGE_PARAM> pParam;
     std::unique_ptr<CZProtocol> pProtocol;

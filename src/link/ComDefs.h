@@ -58,6 +58,10 @@ enum : int32_t {
     RSP_NO_RESPONSE = 8,
     RSP_COMM_ERROR = 9,
     RSP_UNEXPECTED = 10,
+    // The request was stopped for a more urgent one before it ended: nothing
+    // was received for it and whether the unit acted on it is unknown. Made
+    // on the thread of the replacing request, without data.
+    RSP_REPLACED = 11,
 };
 
 inline constexpr uint8_t STX = 0x02;

@@ -19,6 +19,13 @@ bool zCheckFrame(const uint8_t* pbyFrame, int32_t iLen) {
     return zCalcBCC(pbyFrame, iLen - 1) == pbyFrame[iLen - 1];
 }
 
+int zFirstDataByte(const uint8_t* pbyFrame, int32_t iLen) {
+    if (!pbyFrame || iLen <= FRM_DATA) return -1;
+    const int32_t len = (pbyFrame[FRM_LEN] << 8) | pbyFrame[FRM_LEN + 1];
+    if (len <= 3 || iLen < len + kFrameOverhead) return -1;
+    return pbyFrame[FRM_DATA];
+}
+
 std::size_t zBuildFrame(uint8_t* out, std::size_t capacity, uint8_t node, uint8_t em,
                         uint16_t block, uint8_t type, const uint8_t* text, std::size_t textLen) {
     const std::size_t len = textLen + 2;  // NODE, EM and the text

@@ -33,6 +33,12 @@ uint8_t zCalcBCC(const uint8_t* pbyBuff, int32_t iLen);
 // last byte is the XOR of all the others.
 bool zCheckFrame(const uint8_t* pbyFrame, int32_t iLen);
 
+// The first data byte of a received frame (a download status frame's code),
+// or -1 when the frame carries no data: with LEN 3 or less the byte at the
+// data offset is ETX, not a status. Also -1 when fewer than LEN + 8 bytes
+// arrived.
+int zFirstDataByte(const uint8_t* pbyFrame, int32_t iLen);
+
 inline uint16_t zGetBE16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }

@@ -143,9 +143,7 @@ void SeqSoftDownZoz::ReceiveValidResponse() {
         ReportFromContext(RSP_PARTIAL, f, RxLen());
         return;
     }
-    // A frame without data has its ETX at the data offset: not a status.
-    const bool hasData = zGetBE16(f + FRM_LEN) > 3;
-    if (hasData && f[FRM_DATA] == 3)
+    if (zFirstDataByte(f, RxLen()) == 3)
         SetState(SDP_END);
     else
         pParam->hRcvEvents[EVT_RECEIVE].Set();

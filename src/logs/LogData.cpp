@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -214,30 +216,88 @@ bool LogData::SaveLogs(const std::string& fileName) const {
                    r.description + "," + r.condition + "\r\n";
     }
 
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ZOZ::Common::zFileIoErrMessage(0, fileName, errno);
-        return false;
-    }
-    int err = 0;
-    for (size_t done = 0; done < content.size() && err == 0;) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    return WriteLogFile(fileName, content);
+}
+
+namespace {
+
+// Writes all of `content` to `fd` and flushes it; 0 or the error.
+int WriteAndSync(int fd, const std::string& content, bool regular) {
+    for (size_t done = 0; done < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0) {
-            if (errno != EINTR) err = errno;
+            if (errno != EINTR) return errno;
+        } else if (n == 0) {
+            return ENOSPC;
         } else {
             done += static_cast<size_t>(n);
         }
     }
     // A full disk may only show when the data is flushed.
+    if (regular && ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
+bool LogData::WriteLogFile(const std::string& fileName, const std::string& content) {
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (err == 0 && regular && ::fsync(fd) != 0) err = errno;
+    const bool exists = ::stat(fileName.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or pipe is written as it is; there is no file to keep.
+        const int fd = ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            ZOZ::Common::zFileIoErrMessage(0, fileName, errno);
+            return false;
+        }
+        int err = WriteAndSync(fd, content, false);
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) ZOZ::Common::zFileIoErrMessage(2, fileName, err);
+        return err == 0;
+    }
+    // A file the user may not write stays so, though it could be replaced.
+    if (exists && ::access(fileName.c_str(), W_OK) != 0) {
+        ZOZ::Common::zFileIoErrMessage(0, fileName, errno);
+        return false;
+    }
+    // The log is written whole beside its place and only then takes the
+    // name, so a failed write never costs the file saved there before.
+    std::filesystem::path target = fileName;
+    std::error_code ec;
+    if (exists) {
+        // Through a link to the file it names, which keeps the link.
+        const std::filesystem::path real = std::filesystem::canonical(target, ec);
+        if (!ec) target = real;
+    }
+    const std::filesystem::path folder = target.parent_path();
+    static std::atomic<unsigned> serial{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
+                         "." + std::to_string(serial++) + ".tmp"))
+                  .string();
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        ZOZ::Common::zFileIoErrMessage(0, fileName, errno);
+        return false;
+    }
+    int err = WriteAndSync(fd, content, true);
+    if (err == 0 && exists) ::fchmod(fd, st.st_mode & 07777);
     if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(tmp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
-        // What was written is incomplete: leave no file that looks like a log.
-        if (regular) ::unlink(fileName.c_str());
+        ::unlink(tmp.c_str());
         ZOZ::Common::zFileIoErrMessage(2, fileName, err);
         return false;
+    }
+    // The new name is durable once the folder is flushed.
+    if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
     return true;
 }

@@ -95,9 +95,12 @@ public:
     LogReadResult GetLogs(const std::string& fileName, int32_t ptn) const;
 
     // Writes the log text file (UTF-8, no byte-order mark, CR LF), replacing
-    // an existing one. A failure is shown to the operator with the file name
-    // and the system's reason, and returns false.
+    // an existing one only once the new one is whole on the disk. A failure
+    // is shown to the operator with the file name and the system's reason,
+    // leaves an existing file as it was, and returns false.
     bool SaveLogs(const std::string& fileName) const;
+    // The writing behind SaveLogs.
+    static bool WriteLogFile(const std::string& fileName, const std::string& content);
 
     // Proposed file name, e.g. LOG_IIS-1_HST_03-15-2024_10-05-09.TXT.
     std::string GetSaveFileNameA() const;

@@ -85,6 +85,9 @@ public:
     // --- shared flags ------------------------------------------------------
     virtual bool CnctSendingFlag() const = 0;
     virtual void SetCnctSendingFlag(bool value) = 0;
+    // The network interface failed to open in this run (mCommErrFlag): the
+    // poll stays suspended until a log transfer is cancelled.
+    virtual bool CommErrFlag() const = 0;
     virtual bool DownloadingFlag() const = 0;
     virtual void SetDownloadingFlag(bool value) = 0;
     virtual bool NoPeriodicSendFlag() const = 0;

@@ -31,6 +31,7 @@
 #include "screens/FOtherMainte.h"
 #include "screens/logs/LogDialogHooks.h"
 #include "shell/Screens.h"
+#include "software/zSoftImage.h"
 
 namespace ZOZ {
 
@@ -300,7 +301,8 @@ void ZOZMain::SetDownloadFileCheck(
 int32_t ZOZMain::GetDownloadFileCheck(const std::string& strName, int32_t FilePtn) {
     // The menu gets its own copy of the name.
     const std::string name = strName;
-    return mDownloadFileCheck ? mDownloadFileCheck(name, FilePtn) : 0;
+    // Without a check nothing says the set is whole: it is not.
+    return mDownloadFileCheck ? mDownloadFileCheck(name, FilePtn) : kSetFileMissing;
 }
 
 bool ZOZMain::SendRequest(_tCOM_REQUEST_PARAM* param) {
@@ -331,6 +333,11 @@ void ZOZMain::CommonCallback() {
 
 void ZOZMain::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
     if (!rsp) return;
+    // An open failure suspends the poll at once, not only once its box has
+    // been shown: while another box is open, each tick would otherwise fail
+    // again and queue one more box. (It is reported on the requesting
+    // thread, this one.)
+    if (rsp->iResult == RSP_COMM_ERROR && OnUiThread()) mPoll.OnCommError();
     // The link reuses the record and its bytes once this returns: keep a copy.
     OwnedResponse owned;
     owned.rsp = *rsp;
@@ -391,12 +398,15 @@ void ZOZMain::ReceiveResponse2() {
         for (const auto& handler : mCommErrorHandlers)
             handler();
         mPoll.OnCommError();
+    } else if (rsp->iResult == RSP_REPLACED) {
+        platform::TraceLog::Write("Result Replaced by a more urgent request");
     }
     if (mClosed) return;
     if (known)
         for (const ResponseRoute& route : mRoutes[ptn])
             if (route.receive) route.receive(rsp);
-    mPoll.OnAnswer(ptn);
+    // The replacing request is now the one outstanding; its answer frees the poll.
+    if (rsp->iResult != RSP_REPLACED) mPoll.OnAnswer(ptn);
 }
 
 void ZOZMain::ActivateChild(Child child) {

@@ -86,6 +86,7 @@ public:
 
     bool CnctSendingFlag() const override { return mPoll.mCnctSendingFlag; }
     void SetCnctSendingFlag(bool value) override { mPoll.mCnctSendingFlag = value; }
+    bool CommErrFlag() const override { return mPoll.mCommErrFlag; }
     bool DownloadingFlag() const override { return mDownloadingFlag; }
     void SetDownloadingFlag(bool value) override { mDownloadingFlag = value; }
     bool NoPeriodicSendFlag() const override { return mNoPeriodicSendFlag; }

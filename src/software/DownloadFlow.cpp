@@ -4,6 +4,7 @@
 
 #include "link/ComDefs.h"
 #include "link/Frame.h"
+#include "platform/Message.h"
 #include "platform/Trace.h"
 #include "software/SetDownloadData.h"
 #include "software/zSoftImage.h"
@@ -18,6 +19,13 @@ void DownloadFlow::Initialize() {
 
 bool DownloadFlow::Prepare(_tCRC_INFO& info, const std::atomic<int32_t>& iCrcBusy,
                            tSOFT_DOWN_STORE& store, int FilePtn) {
+    // Another screen is reading a set into the same image: say so, rather
+    // than end as if this set could not be read.
+    if (zSoftParseRunning()) {
+        platform::ShowMessage(platform::MsgKind::Error, kParseBusyMsg);
+        mEnd = End::Failed;
+        return false;
+    }
     if (!zCheckCRC(info, iCrcBusy, FilePtn)) {
         mEnd = End::Failed;
         return false;
@@ -103,8 +111,8 @@ void DownloadFlow::OnResponse(int32_t iResult, const uint8_t* data, int32_t len,
             break;
         }
         case RSP_DL_FINAL: {
-            if (!data || len <= FRM_DATA) break;
-            switch (data[FRM_DATA]) {
+            // A frame without data is no status: the unit is still at work.
+            switch (zFirstDataByte(data, len)) {
                 case 1:
                     mStatus = kDlErasing;
                     break;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "software/SoftStore.h"
+
 namespace fs = std::filesystem;
 
 namespace ZOZ {
@@ -47,7 +49,11 @@ std::vector<std::string> zListStoreVersions(const std::string& root, int FilePtn
     std::error_code ec;
     for (fs::directory_iterator it(kindFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code dirEc;
-        if (it->is_directory(dirEc)) versions.push_back(it->path().filename().string());
+        if (!it->is_directory(dirEc)) continue;
+        // A folder named outside printable ASCII (put there by hand) would
+        // be cut mid-character in its row: it is not offered.
+        std::string name = it->path().filename().string();
+        if (zIsPrintableAscii(name)) versions.push_back(std::move(name));
     }
     // Directory order differs between file systems; a sorted list reads the same everywhere.
     std::sort(versions.begin(), versions.end());

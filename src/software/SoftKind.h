@@ -46,9 +46,9 @@ std::string zStoreKindFolder(const std::string& root, int FilePtn);
 // <root>/<kind folder>/<version>; empty for an unknown kind.
 std::string zStoreSetFolder(const std::string& root, int FilePtn, const std::string& version);
 
-// The versions stored for a kind: the names of every sub-folder of its kind
-// folder, whatever it holds, sorted by name. A missing or unreadable folder
-// lists nothing.
+// The versions stored for a kind: the names of the sub-folders of its kind
+// folder, whatever they hold, sorted by name; names outside printable ASCII
+// are left out. A missing or unreadable folder lists nothing.
 std::vector<std::string> zListStoreVersions(const std::string& root, int FilePtn);
 
 }  // namespace ZOZ

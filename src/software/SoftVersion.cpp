@@ -33,7 +33,8 @@ std::string versionAt(const uint8_t* frame, int offset) {
 }  // namespace
 
 bool zVersionAnswerCame(int32_t iResult) {
-    return iResult != Communication::RSP_NO_RESPONSE && iResult != Communication::RSP_COMM_ERROR;
+    return iResult != Communication::RSP_NO_RESPONSE && iResult != Communication::RSP_COMM_ERROR &&
+           iResult != Communication::RSP_REPLACED;
 }
 
 std::vector<std::string> zVersionRows(const uint8_t* frame, int32_t len, int32_t cnct,

@@ -314,6 +314,10 @@ int zGetNriBin(_tCRC_INFO& info, const std::atomic<int32_t>& iCrcBusy, int iList
     return 1;
 }
 
+bool zSoftParseRunning() {
+    return gParsing;
+}
+
 int zCheckCRC(_tCRC_INFO& info, const std::atomic<int32_t>& iCrcBusy, int FilePtn) {
     const tSOFT_KIND* kind = zSoftKind(FilePtn);
     if (!kind) {

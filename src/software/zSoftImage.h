@@ -36,7 +36,14 @@ inline constexpr int32_t kSetFileMissing = 1;
 // Returns 1, or 0 when a file cannot be read or holds data that would land
 // outside the image; then the image, iStartIdx, iBinLen and wCRC keep their
 // previous values. While `iCrcBusy` is non-zero, progress goes to iBinCnt.
+// A second parse while one runs (the parsers let the window's events run)
+// is refused with 0: callers ask zSoftParseRunning first and say so.
 int zCheckCRC(_tCRC_INFO& info, const std::atomic<int32_t>& iCrcBusy, int FilePtn);
+
+// A software set is being read (zCheckCRC is running further up this thread).
+bool zSoftParseRunning();
+inline constexpr const char* kParseBusyMsg =
+    "Another software set is being read. Try again when it has been read.";
 
 // Appends every line of info.strFile[idx] (LF, CR LF or CR ends a line) to
 // m_strListCRC[idx]. Returns 1, or 0 after the file-error message.

@@ -231,14 +231,32 @@ TEST_F(LinkManager, OddMessagesWhileWaiting) {
     EXPECT_EQ(r.Answers()[0].data, answer);
 }
 
-// A poll (3) is stopped silently by a log request (1); an equal priority is
-// refused while the running exchange goes on to its answer.
+// A poll (3) stopped by a log request (1) is told so before the log request
+// returns, outside the lock (its owner may ask again from the callback); an
+// equal priority is refused while the running exchange goes on to its answer.
 TEST_F(LinkManager, PriorityDecidesWhetherARequestReplacesTheRunningOne) {
     Make(tLINK_TIMEOUTS{600000, 600000, 600000});
-    Recorder poll;
-    ASSERT_TRUE(Req(CNCT_EDS, PTN_CONNECT, 3, {}, &poll));
+    std::vector<Answer> poll;
+    bool askedAgain = true;
+    auto pollCb = [&](_tCOM_RESPONSE_PARAM* r) {
+        poll.push_back({r->CNCT, r->command_ptn, r->iResult, r->iPriority, {}});
+        EXPECT_EQ(r->pbyData, nullptr);
+        EXPECT_EQ(r->dwDataLen, 0);
+        // The link is the log request's now: a poll is refused, not blocked.
+        _tCOM_REQUEST_PARAM again;
+        again.CNCT = CNCT_EDS;
+        again.command_ptn = PTN_CONNECT;
+        again.iPriority = 3;
+        askedAgain = mgr->Request(&again, nullptr);
+    };
+    _tCOM_REQUEST_PARAM pollReq;
+    pollReq.CNCT = CNCT_EDS;
+    pollReq.command_ptn = PTN_CONNECT;
+    pollReq.iPriority = 3;
+    ASSERT_TRUE(mgr->Request(&pollReq, pollCb));
     ASSERT_TRUE(WaitAppWrites(1));
-    EXPECT_FALSE(Req(CNCT_EDS, PTN_IO_STATUS, 3, {}, &poll));
+    EXPECT_FALSE(Req(CNCT_EDS, PTN_IO_STATUS, 3));
+    EXPECT_TRUE(poll.empty()) << "a refused request replaces nothing";
 
     S().SetResponder(Peer([](const Bytes& f) {
         if (f[8] == 0x19) return std::vector<Bytes>{UnitFrameMsg(7, 0x8001, 0x1A, {1, 2})};
@@ -246,10 +264,22 @@ TEST_F(LinkManager, PriorityDecidesWhetherARequestReplacesTheRunningOne) {
     }));
     Recorder log;
     ASSERT_TRUE(Req(CNCT_EDS, PTN_HIST_DATA, 1, {}, &log));
+    ASSERT_EQ(poll.size(), 1u) << "told before Request returned";
+    EXPECT_EQ(poll[0].iResult, RSP_REPLACED);
+    EXPECT_EQ(poll[0].CNCT, CNCT_EDS);
+    EXPECT_EQ(poll[0].command_ptn, PTN_CONNECT);
+    EXPECT_EQ(poll[0].iPriority, 3);
+    EXPECT_FALSE(askedAgain);
     EXPECT_EQ(mgr->RunningPriority(), 1);
     ASSERT_TRUE(log.WaitCount(1));
     EXPECT_EQ(log.Results(), std::vector<int32_t>{RSP_COMPLETE});
-    EXPECT_TRUE(poll.Answers().empty());
+    EXPECT_EQ(poll.size(), 1u);
+    // Only the request that was running hears of it, once.
+    ASSERT_TRUE(WaitState(LINK_IDLE));
+    Recorder next;
+    ASSERT_TRUE(Req(CNCT_EDS, PTN_HIST_DATA, 1, {}, &next));
+    ASSERT_TRUE(next.WaitCount(1));
+    EXPECT_EQ(log.Results(), std::vector<int32_t>{RSP_COMPLETE});
 
     // Equal priorities: the second version query is refused, no callback.
     S().SetResponder(nullptr);

@@ -102,3 +102,24 @@ TEST(Util, ConvErrCodeGivesTheSystemText) {
     EXPECT_EQ(ZOZ::Common::zConvErrCode(2), "No such file or directory");
     EXPECT_FALSE(ZOZ::Common::zConvErrCode(123456).empty());
 }
+
+// A download status frame's code is its first data byte; a frame without
+// data has ETX there and carries no code, and neither does a cut-short one.
+TEST(Frame, FirstDataByteOnlyWhenTheFrameCarriesData) {
+    struct Case {
+        const char* hex;
+        int expected;
+    } cases[] = {
+        {"02 00 04 80 80 01 04 24 0E 03 03", -1},     // LEN 4 but one byte missing
+        {"02 00 04 80 80 01 04 24 0E 03 03 00", 3},   // status "completed"
+        {"02 00 04 80 80 01 04 24 0E 01 03 00", 1},   // status "erasing"
+        {"02 00 03 80 80 01 04 24 0E 03 00", -1},     // no data: 0x03 is the ETX
+        {"02 00 00 80 80 01 04 24 0E 03", -1},        // LEN 0
+        {"02 00 04 80 80 01 04 24 0E", -1},           // header only
+    };
+    for (const auto& c : cases) {
+        Bytes f = Hex(c.hex);
+        EXPECT_EQ(zFirstDataByte(f.data(), static_cast<int32_t>(f.size())), c.expected) << c.hex;
+    }
+    EXPECT_EQ(zFirstDataByte(nullptr, 12), -1);
+}

@@ -245,17 +245,18 @@ TEST_F(SimLink, SelfTestAbortReachesTheUnit) {
     EXPECT_EQ(mgr->LinkState(), LINK_IDLE);
 }
 
-// A poll (3) waiting on a slow unit is stopped silently by a log request
-// (1); an equal priority is refused.
+// A poll (3) waiting on a slow unit is stopped by a log request (1) and told
+// so at once; an equal priority is refused.
 TEST_F(SimLink, LogRequestReplacesAPoll) {
     Faults(CNCT_IIS2, [](auto& f) { f.delayMs = 60000; });
     Recorder poll, log, other;
     ASSERT_TRUE(Req(CNCT_IIS2, PTN_CONNECT, 3, {}, &poll));
     EXPECT_FALSE(Req(CNCT_IIS1, PTN_IO_STATUS, 3, {}, &other));
     ASSERT_TRUE(Req(CNCT_IIS1, PTN_HIST_DATA, 1, {}, &log));
+    EXPECT_EQ(poll.Results(), std::vector<int32_t>{RSP_REPLACED});
     ASSERT_TRUE(log.WaitCount(2));
     EXPECT_EQ(log.Results(), (std::vector<int32_t>{RSP_PARTIAL, RSP_COMPLETE}));
-    EXPECT_TRUE(poll.Answers().empty());
+    EXPECT_EQ(poll.Results(), std::vector<int32_t>{RSP_REPLACED});
     EXPECT_TRUE(other.Answers().empty());
 }
 

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 #include "AsUser.h"
 #include "LogTestSupport.h"
+#include "SmallDisk.h"
 #include "logs/HistoricalLogData.h"
 #include "logs/LogFileDialog.h"
 #include "logs/SelfTestLogData.h"
@@ -165,6 +171,45 @@ TEST_F(LogFileTest, WriteFailuresAreReportedAndNothingClaimsSuccess) {
                   "Could not write file.\n/dev/full\nNo space left on device");
         EXPECT_EQ(access("/dev/full", F_OK), 0);  // only regular files are removed
     }
+}
+
+// Saving over a log on a disk that is full: the old file stays as it was,
+// nothing else is left behind, and the failure is shown. With room again the
+// same save replaces it.
+TEST_F(LogFileTest, AFailedSaveKeepsTheFileSavedBefore) {
+    testsupport::SmallDisk disk(dir_.File("disk"), 16);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    HistoricalLogData& hist = Hist();
+    const std::string file = dir_.File("disk/LOG.TXT");
+    const std::string filler = dir_.File("disk/filler");
+    { std::ofstream(file, std::ios::binary) << "the log saved before\r\n"; }
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(1024, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.File("disk")))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = names();
+
+    MessageRecorder rec;
+    EXPECT_FALSE(hist.SaveLogs(file));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_EQ(rec.messages[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(rec.messages[0].text, "Could not write file.\n" + file + "\nNo space left on device");
+    EXPECT_EQ(ReadAll(file), "the log saved before\r\n");
+    EXPECT_EQ(names(), before);
+
+    std::filesystem::remove(filler);
+    ASSERT_TRUE(hist.SaveLogs(file));
+    EXPECT_EQ(ReadAll(file).rfind("HST,3,03-15-2024,10-05-09,IIS-1\r\n", 0), 0u);
+    EXPECT_EQ(names(), std::vector<std::string>{"LOG.TXT"});
 }
 
 TEST_F(LogFileTest, ReadOnlyFileIsReported) {

@@ -45,6 +45,7 @@ public:
     ZOZ::Child active = ZOZ::Child::MainMenu;
     bool mainteVisible = false;
     bool cnctSendingFlag = false;
+    bool commErrFlag = false;
     bool downloadingFlag = false;
     bool noPeriodicSendFlag = false;
     int32_t connectPtn = 0;
@@ -82,6 +83,7 @@ public:
                     nullptr, platform::MsgKind::Error,
                     "No response. Check communication cable and the equipment connected.");
         } else if (iResult == RSP_COMM_ERROR) {
+            commErrFlag = true;
             platform::ui::MessageBox(nullptr, platform::MsgKind::Error,
                                      "Could not open network interface.");
             for (auto& h : commErrorHandlers)
@@ -91,7 +93,7 @@ public:
             for (auto& r : routes[commandPtn])
                 if (r.receive) r.receive(&rsp);
         const bool download = commandPtn >= PTN_DOWN_START && commandPtn <= PTN_DOWN_FINAL_ACK;
-        if (!download) cnctSendingFlag = false;
+        if (!download && !commErrFlag) cnctSendingFlag = false;
     }
 
     // --- ScreenHost --------------------------------------------------------
@@ -154,6 +156,7 @@ public:
     void RefreshLogStatus(int32_t state) override { refreshedLogStatus.push_back(state); }
     void IndicateSavedStatus(int32_t state) override { indicatedSavedStatus.push_back(state); }
     bool CnctSendingFlag() const override { return cnctSendingFlag; }
+    bool CommErrFlag() const override { return commErrFlag; }
     void SetCnctSendingFlag(bool value) override { cnctSendingFlag = value; }
     bool DownloadingFlag() const override { return downloadingFlag; }
     void SetDownloadingFlag(bool value) override { downloadingFlag = value; }

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "screens/FMainMenu.h"
 #include "shell/ZOZMain.h"
 #include "signsim/SimBackends.h"
+#include "software/zSoftImage.h"
 
 using namespace ZOZ;
 using namespace ZOZ::Communication;
@@ -168,6 +170,84 @@ TEST_F(MainWindowTest, AFrameNamingAnotherUnitChangesNeitherUnit) {
     EXPECT_EQ(Text("lblIIS2"), "CONNECT");
     EXPECT_EQ(Text("lblSDS2"), "CONNECT");
     EXPECT_EQ(window->MainMenuScreen()->MissField(CNCT_SDS2), 0);
+}
+
+// Boxes that run the poll's ticks while they are open, as a real box's
+// event loop does; recorded through the fixture's scripted dialogs.
+class TickingBoxes : public platform::ui::DialogBackend {
+public:
+    TickingBoxes(platform::ui::DialogBackend& record, std::function<void()> tick)
+        : mRecord(record), mTick(std::move(tick)) {}
+    int Message(QWidget* owner, platform::MsgKind kind, const QString& text) override {
+        const int answer = mRecord.Message(owner, kind, text);
+        if (mTicksLeft > 0) {
+            const int ticks = mTicksLeft;
+            mTicksLeft = 0;
+            for (int i = 0; i < ticks; ++i)
+                mTick();
+        }
+        return answer;
+    }
+    QString OpenFile(QWidget* o, const platform::ui::FileDialogRequest& r) override {
+        return mRecord.OpenFile(o, r);
+    }
+    QString SaveFile(QWidget* o, const platform::ui::FileDialogRequest& r) override {
+        return mRecord.SaveFile(o, r);
+    }
+    QString Folder(QWidget* o, const QString& t, const QString& s) override {
+        return mRecord.Folder(o, t, s);
+    }
+    int mTicksLeft = 0;  // ticks the next box runs
+
+private:
+    platform::ui::DialogBackend& mRecord;
+    std::function<void()> mTick;
+};
+
+// A box shown while an answer is routed (here "No response") stays open over
+// twelve poll ticks, and the interface cannot be opened: one open failure,
+// one box, not one per tick.
+TEST_F(MainWindowTest, TicksWhileABoxIsOpenQueueOneOpenFailureNotOnePerTick) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    window->Poll().Load();
+    window->Poll().mConnectCnt = 1;
+    TickingBoxes boxes(dialogs, [&] { window->Timer500_Tick(); });
+    platform::ui::DialogBackend* previous = platform::ui::SetDialogBackend(&boxes);
+    boxes.mTicksLeft = 12;
+    _tCOM_RESPONSE_PARAM noResponse;
+    noResponse.CNCT = CNCT_SDS1;
+    noResponse.command_ptn = PTN_PATTERN_TEST;
+    noResponse.iResult = RSP_NO_RESPONSE;
+    noResponse.iPriority = 2;
+    window->ReceiveResponse(&noResponse);
+    QCoreApplication::processEvents();
+    platform::ui::SetDialogBackend(previous);
+    const std::vector<QString> shown = dialogs.MessageTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].toStdString(),
+              "Error: No response. Check communication cable and the equipment connected.");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Error: Could not open network interface."), 1)
+        << shown.size() << " boxes";
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(window->Poll().mCommErrFlag);
+    EXPECT_TRUE(window->Poll().mCnctSendingFlag) << "the poll stays suspended";
+}
+
+// The download menu's check of a chosen set goes to the registered check; with
+// none registered, no set counts as complete.
+TEST_F(MainWindowTest, ASetIsCompleteOnlyWhenARegisteredCheckSaysSo) {
+    Open("NO_SUCH_INTERFACE");
+    window->EnableTimer(false);
+    std::vector<std::pair<std::string, int32_t>> asked;
+    window->SetDownloadFileCheck([&](const std::string& name, int32_t kind) {
+        asked.emplace_back(name, kind);
+        return kSetComplete;
+    });
+    EXPECT_EQ(window->GetDownloadFileCheck("/store/SIGNSDS/1.0", 4), kSetComplete);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, int32_t>>{{"/store/SIGNSDS/1.0", 4}}));
+    window->SetDownloadFileCheck(nullptr);
+    EXPECT_EQ(window->GetDownloadFileCheck("/store/SIGNSDS/1.0", 4), kSetFileMissing);
 }
 
 TEST_F(MainWindowTest, UnknownDeviceShowsOneBoxDisconnectsAllAndStopsPolling) {

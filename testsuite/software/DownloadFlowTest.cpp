@@ -9,6 +9,7 @@
 #include "SoftTestUtil.h"
 #include "link/ComDefs.h"
 #include "software/DownloadFlow.h"
+#include "platform/Pump.h"
 #include "software/zSoftImage.h"
 
 namespace {
@@ -157,6 +158,30 @@ TEST_F(DownloadFlowTest, AOneBlockSetIsPastTheAbortPointWithItsFirstBlock) {
     EXPECT_FALSE(flow_.Finished());
 }
 
+// A status frame without data (LEN 3: ETX, 0x03, where the code would be)
+// or one cut short is no status: the unit may still be erasing or writing.
+TEST_F(DownloadFlowTest, AStatusFrameWithoutItsCodeIsNotCompletion) {
+    Next();
+    Answer(RSP_DL_STARTED);
+    Next();
+    Answer(RSP_DL_READY);
+    Next();
+    for (uint16_t n = 2; n <= 22; ++n)
+        Progress(n);
+    Status(2);
+    const std::vector<std::vector<uint8_t>> frames = {
+        {0x02, 0x00, 0x03, 0x00, 0x80, 0x01, 0x04, 0x24, 0x0E, 0x03, 0x00},
+        {0x02, 0x00, 0x04, 0x00, 0x80, 0x01, 0x04, 0x24, 0x0E, 0x03, 0x03},
+    };
+    for (const auto& f : frames) {
+        flow_.OnResponse(RSP_DL_FINAL, f.data(), static_cast<int32_t>(f.size()), *store_);
+        EXPECT_EQ(flow_.Status(), "Flash ROM Writing...") << f.size();
+        EXPECT_FALSE(flow_.Finished()) << f.size();
+    }
+    Status(3);
+    EXPECT_EQ(flow_.Ending(), DownloadFlow::End::Completed);
+}
+
 TEST_F(DownloadFlowTest, AnswersOutsideTheDownloadAndRefusalsEndIt) {
     const struct {
         int32_t result;  // 0: the request is refused
@@ -176,6 +201,48 @@ TEST_F(DownloadFlowTest, AnswersOutsideTheDownloadAndRefusalsEndIt) {
         EXPECT_TRUE(flow_.Finished());
         EXPECT_FALSE(flow_.NextRequest(CNCT_SDS1, *store_));
     }
+}
+
+// A download started while another screen's parse lets the window's events
+// run: refused with a message that says why, never a silent end.
+TEST_F(DownloadFlowTest, APrepareDuringAnotherParseSaysSo) {
+    // A set big enough for the parse to let events run.
+    Write("big/SDS.mot", [] {
+        std::string text;
+        const std::vector<uint8_t> data = softtest::RandomBytes(0x40000, 5);
+        for (size_t at = 0; at < data.size(); at += 32)
+            text += softtest::SRec('1', static_cast<uint32_t>(at),
+                                   std::vector<uint8_t>(data.begin() + static_cast<long>(at),
+                                                        data.begin() + static_cast<long>(at + 32))) +
+                    "\n";
+        return text;
+    }());
+    auto other = std::make_unique<_tCRC_INFO>();
+    ASSERT_EQ(zDownloadFileCheck(*other, Folder("big"), 0, 4), 1);
+    bool nestedRan = false;
+    bool nestedPrepared = true;
+    DownloadFlow::End nestedEnd = DownloadFlow::End::None;
+    platform::SetPumpHooks({[&] {
+                                if (nestedRan) return;
+                                nestedRan = true;
+                                DownloadFlow nested;
+                                nested.Initialize();
+                                nestedPrepared = nested.Prepare(*info_, busy_, *store_, 4);
+                                nestedEnd = nested.Ending();
+                            },
+                            nullptr});
+    shown_.clear();
+    EXPECT_EQ(zCheckCRC(*other, busy_, 4), 1) << "the running parse goes on";
+    platform::SetPumpHooks({});
+    ASSERT_TRUE(nestedRan) << "the parse never let events run";
+    EXPECT_FALSE(nestedPrepared);
+    EXPECT_EQ(nestedEnd, DownloadFlow::End::Failed);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].kind, platform::MsgKind::Error);
+    EXPECT_EQ(shown_[0].text, kParseBusyMsg);
+    // Once it has ended, the download prepares as ever.
+    flow_.Initialize();
+    EXPECT_TRUE(flow_.Prepare(*info_, busy_, *store_, 4));
 }
 
 TEST_F(DownloadFlowTest, ASetThatCannotBeReadIsNotPrepared) {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "SoftTestUtil.h"
 #include "software/CrcText.h"
 #include "software/SoftStore.h"
@@ -140,6 +142,8 @@ TEST_F(StoreTest, RowsListEverySubFolderAndReadBackTheirVersion) {
     fs::create_directories(Folder("store/SIGNSDS/1.05"));
     fs::create_directories(Folder("store/SIGNSDS/2.0"));
     Write("store/SIGNSDS/notes.txt", "not a version");
+    // A folder put there by hand whose name a row would cut mid-character.
+    fs::create_directories(Folder("store/SIGNSDS/1.0\xC3\xA9"));
     const std::vector<std::string> rows = zStoreRows(Root(), 4);
     ASSERT_EQ(rows, (std::vector<std::string>{"ZUNSIGN10xx     1.05      SIGN SDS Data",
                                               "ZUNSIGN10xx     2.0       SIGN SDS Data"}));
@@ -155,6 +159,10 @@ TEST_F(StoreTest, VersionNamesThatCannotBeFoldersAreRefused) {
         EXPECT_EQ(zCheckVersionName(ok), "") << ok;
     for (const char* bad : {"", "1234567", ".", "..", "a/b", "a\\b", " 1", "1 ", "a\tb"})
         EXPECT_NE(zCheckVersionName(bad), "") << bad;
+    // Six characters, more bytes: refused for what they are, not as too long.
+    for (const char* notAscii : {"\xC3\x84\xC3\x96\xC3\x9C" "123", "1.0\xC3\xA9", "v\xE2\x82\xAC", "a\x7F"})
+        EXPECT_NE(zCheckVersionName(notAscii).find("printable ASCII"), std::string::npos)
+            << zCheckVersionName(notAscii);
 }
 
 TEST_F(StoreTest, AddCopiesBothFilesOfTheApplicationUnderTheirNames) {
@@ -204,6 +212,52 @@ TEST_F(StoreTest, AFailedCopyIsReportedNotPassedAsAdded) {
     info_->strFile[0].clear();
     EXPECT_NE(zAddSoftware(*info_, Root(), 3, "3.1"), "");
     EXPECT_NE(zAddSoftware(*info_, Root(), 3, "../x"), "");
+}
+
+// The store on a disk of 64 KiB that fills up during the copy: a new version
+// leaves nothing behind, a version added over an existing one keeps the old
+// set whole, and what was written is cleared so the next set fits.
+TEST_F(StoreTest, ACopyCutShortByAFullDiskLeavesTheStoreAsItWas) {
+    testsupport::SmallDisk disk(Folder("store"), 64);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    std::string big;
+    while (big.size() < 80 * 1024)
+        big += ":10000000000102030405060708090A0B0C0D0E0F78\n";
+    Write("big/QM37APP.MOT", "S0030000FC\n");
+    Write("big/ORVA_SN.NRI", big);
+    Write("store/SIGNAPP/1.0/qm37app.mot", "old application\n");
+    Write("store/SIGNAPP/1.0/ORVA_SN.NRI", "old data\n");
+    Check("big", 1);
+    auto storedFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(Root()))
+            if (e.is_regular_file()) files.push_back(fs::relative(e.path(), Root()).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    auto read = [&](const std::string& rel) {
+        std::ifstream in(Folder(rel), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::vector<std::string> before = storedFiles();
+
+    for (const char* version : {"2.0", "1.0"}) {
+        const std::string error = zAddSoftware(*info_, Root(), 1, version);
+        EXPECT_NE(error.find("ORVA_SN.NRI"), std::string::npos) << version << ": " << error;
+        EXPECT_EQ(storedFiles(), before) << version << ": nothing new, nothing lost";
+    }
+    EXPECT_FALSE(zStoreVersionExists(Root(), 1, "2.0")) << "no empty version is offered";
+    EXPECT_EQ(read("store/SIGNAPP/1.0/qm37app.mot"), "old application\n");
+    EXPECT_TRUE(read("store/SIGNAPP/1.0/ORVA_SN.NRI") == "old data\n");
+
+    // What fits goes in whole.
+    Write("small/QM37APP.MOT", "S0030000FC\n");
+    Write("small/ORVA_SN.NRI", big.substr(0, 40 * 1024));
+    Check("small", 1);
+    EXPECT_EQ(zAddSoftware(*info_, Root(), 1, "1.0"), "");
+    EXPECT_TRUE(read("store/SIGNAPP/1.0/ORVA_SN.NRI") == big.substr(0, 40 * 1024));
+    EXPECT_EQ(read("store/SIGNAPP/1.0/qm37app.mot"), "S0030000FC\n");
+    EXPECT_EQ(storedFiles(), before);
 }
 
 }  // namespace

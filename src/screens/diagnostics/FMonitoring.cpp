@@ -116,7 +116,8 @@ bool FMonitoring::SendIOStatusRequest(int32_t CNCTIO) {
 }
 
 void FMonitoring::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
-    if (!rsp) return;
+    // A poll stopped for a more urgent request tells nothing about the unit.
+    if (!rsp || rsp->iResult == RSP_REPLACED) return;
     if (rsp->iResult == RSP_COMPLETE && rsp->command_ptn == PTN_IO_STATUS) {
         // The row of the unit that answered, the text of the identity it reports.
         const bool hasEm = rsp->pbyData && rsp->dwDataLen > FRM_EM;

@@ -129,6 +129,9 @@ bool FVisualTest::SendVisualRequest() {
 }
 
 void FVisualTest::btn_Exec_Click() {
+    // A double click, or START right after the timer's stop: the stop that
+    // is under way answers it.
+    if (Flg_Start_Stop && mStopUnderWay) return;
     if (!Flg_Start_Stop) {
         const int h = nUD_Hour->value(), m = nUD_Minute->value(), s = nUD_Second->value();
         if (!Diagnostics::zVisualTimeValid(h, m, s)) {
@@ -143,14 +146,22 @@ void FVisualTest::btn_Exec_Click() {
         if (!SendVisualRequest()) platform::TraceLog::Write(kRequestFailed);
     } else {
         EnableControl(true);
-        if (!SendVisualRequest()) StopRefused();
+        if (SendVisualRequest())
+            StopSent();
+        else
+            StopRefused();
     }
 }
 
 void FVisualTest::VTestTime_Tick() {
     const bool stopping = Flg_Start_Stop;
+    if (stopping && mStopUnderWay) {
+        EnableControl(true);
+        return;
+    }
     const bool sent = SendVisualRequest();
     EnableControl(true);
+    if (sent && stopping) StopSent();
     if (sent) return;
     if (stopping)
         StopRefused();
@@ -167,7 +178,17 @@ void FVisualTest::StopRefused() {
     platform::ui::MessageBox(this, MsgKind::Error, Diagnostics::kVisualStopRefusedMsg);
 }
 
+void FVisualTest::StopSent() {
+    mStopUnderWay = true;
+    btn_Exec->setEnabled(false);
+}
+
 void FVisualTest::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
+    // Whatever the result, the request under way has ended: START is usable.
+    if (rsp && mStopUnderWay) {
+        mStopUnderWay = false;
+        btn_Exec->setEnabled(true);
+    }
     if (!rsp || (rsp->iResult != RSP_COMPLETE && rsp->iResult != RSP_PARTIAL)) return;
     if (!rsp->pbyData || rsp->dwDataLen <= FRM_COM) return;
     if (rsp->pbyData[FRM_COM] != Diagnostics::kVisualAnswer) return;

@@ -55,9 +55,14 @@ private:
     bool SendVisualRequest();
     // The link did not take the stop: the unit is still running its test.
     void StopRefused();
+    // The link took the stop: the button waits for its answer.
+    void StopSent();
 
     ScreenHost* mParent = nullptr;
     // What the last request sent asked for; its acknowledgement means that.
+    // A stop is on its way to the unit: a second one would be refused (and
+    // is not needed), so the button waits for the first one's answer.
+    bool mStopUnderWay = false;
     bool mLastSentStart = true;
     QLabel* Label1 = nullptr;
     QGroupBox* grpbx_Rq_Time = nullptr;

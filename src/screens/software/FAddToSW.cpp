@@ -210,6 +210,11 @@ void FAddToSW::btnOpen_Click() {
     zFolderDlg(folder, this);
     const int FilePtn = ChosenFilePtn();
     if (folder.isEmpty() || !mParent) return;
+    // Another screen is reading a set into the image this one would use.
+    if (zSoftParseRunning()) {
+        platform::ui::MessageBox(this, MsgKind::Error, kParseBusyMsg);
+        return;
+    }
     EnableControls(false);
     CPTEApp& app = mParent->App();
     const std::string name = folder.toStdString();
@@ -235,6 +240,10 @@ void FAddToSW::btnOpen_Click() {
 
 void FAddToSW::button1_Click() {
     if (textBox1->text().isEmpty() || textBox2->text().isEmpty() || !mParent) return;
+    if (zSoftParseRunning()) {
+        platform::ui::MessageBox(this, MsgKind::Error, kParseBusyMsg);
+        return;
+    }
     const int FilePtn = ChosenFilePtn();
     CPTEApp& app = mParent->App();
     // The set may have changed on its medium since Browse: a missing file is

@@ -202,6 +202,11 @@ void FCRC::btnOpen_Click() {
     QString folder;
     zFolderDlg(folder, this);
     if (folder.isEmpty() || !mParent) return;
+    // Another screen is reading a set into the image this one would use.
+    if (zSoftParseRunning()) {
+        platform::ui::MessageBox(this, MsgKind::Error, kParseBusyMsg);
+        return;
+    }
     FilePtn = zSoftKindFor(grpbx_EM->Unit(), ChosenType());
     CPTEApp& app = mParent->App();
     // The check shows its own warning for a missing file.

@@ -234,7 +234,9 @@ void FProgress::CloseWith(int result) {
     mRunning = false;
     if (mParent) {
         mParent->SetDownloadingFlag(false);
-        mParent->SetCnctSendingFlag(false);
+        // After an open failure the poll stays suspended, as everywhere: it
+        // would only fail again, with another box.
+        if (!mParent->CommErrFlag()) mParent->SetCnctSendingFlag(false);
     }
     done(result);
 }

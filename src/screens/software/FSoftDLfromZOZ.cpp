@@ -223,6 +223,12 @@ void FSoftDLfromZOZ::btn_DLSlctSW_Click() {
     const std::string set = zStoreSetFolder(root, FilePtn, version);
     mParent->SetConnectPtn(unit);
     if (set.empty()) return;
+    // The check names the set's files in the image record another screen
+    // may be reading right now.
+    if (zSoftParseRunning()) {
+        platform::ui::MessageBox(this, platform::MsgKind::Error, kParseBusyMsg);
+        return;
+    }
     // The check has shown its warning for a missing file.
     if (mParent->GetDownloadFileCheck(set, FilePtn) == kSetFileMissing) return;
     if (platform::ui::MessageBox(this, platform::MsgKind::Confirm, kDlConfirmQuestion) !=

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "link/ComDefs.h"
+#include "link/CZComManage.h"
 #include "link/ComParam.h"
 #include "platform/Trace.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -257,6 +258,38 @@ TEST_F(TestScreensWindow, PatternTextReachesSds2AsWindows1252Bytes) {
     EXPECT_EQ(network->Unit(CNCT_SDS2).lastPattern, std::string("Gr\xFC\xDF" "e 5\x80"));
     EXPECT_FALSE(network->Unit(CNCT_SDS1).lastPattern.has_value());
     EXPECT_TRUE(Find("btn_Exec", kScreen)->isEnabled());
+}
+
+// A pattern waiting on a silent unit, replaced by a self test from another
+// screen: the pattern screen is usable again at once, with no box.
+TEST_F(TestScreensWindow, APatternTestReplacedByASelfTestLeavesTheScreenUsable) {
+    signsim::Scenario scenario = signsim::Scenario::Default();
+    scenario.Unit(CNCT_SDS2).faults.absent = true;
+    Open(scenario);
+    HoldThePoll();
+    OpenTest("btn_PTestExec");
+    constexpr Child kScreen = Child::PatternTest;
+    Find<QRadioButton>("rdo_SDS2", kScreen)->click();
+    Find<QLineEdit>("txt_Rq_TXT", kScreen)->setText("HELLO");
+    Find("btn_Exec", kScreen)->click();
+    ASSERT_FALSE(Find("btn_Exec", kScreen)->isEnabled());
+
+    const uint8_t start = 0x80;
+    _tCOM_REQUEST_PARAM selfTest;
+    selfTest.CNCT = CNCT_EDS;
+    selfTest.command_ptn = PTN_SELF_TEST;
+    selfTest.iPriority = 1;
+    selfTest.dwDataLen = 1;
+    selfTest.pbyData = &start;
+    ASSERT_TRUE(window->SendRequest(&selfTest));
+    EXPECT_TRUE(Find("btn_Exec", kScreen)->isEnabled());
+    EXPECT_TRUE(Find<QLineEdit>("txt_Rq_TXT", kScreen)->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return window->ComManage()->LinkState() == LINK_IDLE; }));
+    EXPECT_TRUE(Find("btn_Exec", kScreen)->isEnabled());
+    EXPECT_EQ(dialogs.Count(), 0u);
+    std::ifstream trace(config->root / platform::TraceLog::Path());
+    const std::string text((std::istreambuf_iterator<char>(trace)), {});
+    EXPECT_NE(text.find("Result Replaced"), std::string::npos);
 }
 
 }  // namespace

@@ -272,6 +272,50 @@ TEST_F(VisualTestScreen, AStopTheLinkRefusesIsReportedAndStopStaysAtHand) {
     }
 }
 
+// A second press while the stop is on its way (a double click on STOP, or
+// START just after the timer's stop) is no new stop and no error: the link
+// would refuse it. The button waits for the stop's answer; once the unit has
+// acknowledged it, START starts a new test.
+TEST_F(VisualTestScreen, ASecondPressWhileTheStopIsUnderWayIsNoErrorAndStartStaysTrue) {
+    for (bool byTimer : {false, true}) {
+        SCOPED_TRACE(byTimer ? "stopped by the timer" : "stopped by STOP");
+        ScriptedDialogs boxes;
+        FakeHost h;
+        FVisualTest s(&h);
+        auto* exec = s.findChild<QPushButton*>("btn_Exec");
+        s.grpbx_EM->SetUnit(CNCT_SDS2);
+        exec->click();
+        h.Deliver(PTN_VISUAL_TEST, RSP_COMPLETE, Frame(0x34, 0x14, {0x80}), CNCT_SDS2);
+        ASSERT_TRUE(s.Flg_Start_Stop);
+        if (byTimer)
+            ASSERT_TRUE(QMetaObject::invokeMethod(s.VTestTime, "timeout"));
+        else
+            exec->click();
+        ASSERT_EQ(h.sent.size(), 2u);
+        EXPECT_EQ(h.sent[1].data, kStop);
+        EXPECT_EQ(exec->text(), "START");
+        EXPECT_FALSE(exec->isEnabled()) << "waiting for the stop's answer";
+
+        // The link is busy with the stop and would refuse anything more.
+        h.acceptRequests = false;
+        s.btn_Exec_Click();  // the second click of a double click
+        EXPECT_EQ(h.sent.size(), 2u) << "no second stop";
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_EQ(exec->text(), "START");
+
+        h.acceptRequests = true;
+        h.Deliver(PTN_VISUAL_TEST, RSP_COMPLETE, Frame(0x34, 0x14, {0x40}), CNCT_SDS2);
+        EXPECT_FALSE(s.Flg_Start_Stop);
+        EXPECT_TRUE(exec->isEnabled());
+        EXPECT_EQ(exec->text(), "START");
+        exec->click();
+        ASSERT_EQ(h.sent.size(), 3u);
+        EXPECT_EQ(h.sent[2].data[0], 0x80) << "START starts";
+        EXPECT_EQ(exec->text(), "STOP");
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
 TEST_F(VisualTestScreen, ComingBackKeepsARunningTestAndForgetsAnUnfinishedOne) {
     StartRunning(CNCT_EDS);
     screen.show();

@@ -197,7 +197,7 @@ TEST_F(AddToSWTest, VersionNamesAreCheckedAndFailedCopiesReported) {
     const std::string src = WriteSet("media/sds", 4);
     Browse(src);
     EXPECT_EQ(Version()->maxLength(), 6);
-    for (const char* bad : {"a/b", "..", " 1.0"}) {
+    for (const char* bad : {"a/b", "..", " 1.0", "\xC3\x84\xC3\x96\xC3\x9C" "123"}) {
         SCOPED_TRACE(bad);
         dialogs.Clear();
         Add(bad);
@@ -206,6 +206,13 @@ TEST_F(AddToSWTest, VersionNamesAreCheckedAndFailedCopiesReported) {
             << dialogs.MessageTexts()[0].toStdString();
     }
     EXPECT_TRUE(Rows(screen.get(), "listBox1").isEmpty());
+    // Six characters fit the box; the message says why they cannot be a version.
+    dialogs.Clear();
+    Add("\xC3\x84\xC3\x96\xC3\x9C" "123");
+    ASSERT_EQ(dialogs.Count(), 1u);
+    EXPECT_TRUE(dialogs.MessageTexts()[0].contains("printable ASCII"))
+        << dialogs.MessageTexts()[0].toStdString();
+    EXPECT_FALSE(fs::exists(Path("store/SIGNSDS/\xC3\x84\xC3\x96\xC3\x9C" "123")));
 
     // A folder where the copy must go: the copy fails, and no success follows.
     fs::create_directories(Path("store/SIGNSDS/3.0/SDS.mot/inner"));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "SoftScreenTest.h"
+#include "platform/Pump.h"
 #include "link/ComDefs.h"
 #include "screens/software/FCRC.h"
 #include "software/CrcText.h"
@@ -90,6 +91,35 @@ TEST_F(CRCTest, ASetThatCannotBeParsedShowsNoCrcAndSaysSo) {
     EXPECT_EQ(dialogs.MessageTexts().back(),
               "Error: The CRC cannot be calculated: the software in this folder cannot be read.");
     EXPECT_TRUE(Enabled());
+}
+
+// "Open" while another screen reads a set (its parse lets events run): the
+// message says so, not that this set cannot be read, and the fields stay.
+TEST_F(CRCTest, OpenDuringAnotherParseSaysSoAndChangesNothing) {
+    const std::string big = WriteSet("big", 4, 0x40000);
+    const std::string small = WriteSet("small", 4);
+    FCRC other(&host);
+    Find(&other, "rdo_SDS1")->click();
+    Find(&other, "rdo_Data")->click();
+    dialogs.QueueFolder(QString::fromStdString(big));
+    bool nestedRan = false;
+    platform::SetPumpHooks({[&] {
+                                if (nestedRan) return;
+                                nestedRan = true;
+                                Choose(CNCT_SDS1, "rdo_Data");
+                                Open(small);
+                            },
+                            nullptr});
+    Find(&other, "btnOpen")->click();
+    platform::SetPumpHooks({});
+    ASSERT_TRUE(nestedRan) << "the parse never let events run";
+    EXPECT_EQ(dialogs.MessageTexts(),
+              std::vector<QString>{QString("Error: ") + kParseBusyMsg});
+    EXPECT_EQ(Field("txbFileName"), "");
+    EXPECT_EQ(Field("txbCrcResult"), "");
+    EXPECT_TRUE(Enabled());
+    EXPECT_EQ(Text(&other, "txbFileName").toStdString(), big) << "the running parse goes on";
+    EXPECT_NE(Text(&other, "txbCrcResult"), "");
 }
 
 TEST_F(CRCTest, OnPcWithAMissingFileOrNoFolderChangesNothing) {

@@ -225,7 +225,6 @@ TEST_F(ProgressTest, FailuresTakeTheOperatorBackToTheScreenWithThePollRunning) {
          {"Error: No response. Check communication cable and the equipment connected."}},
         {"no answer to the start", RSP_NO_RESPONSE, false,
          {"Error: No response. Check communication cable and the equipment connected."}},
-        {"interface failure", RSP_COMM_ERROR, false, {"Error: Could not open network interface."}},
         {"a complete answer", RSP_COMPLETE, true, {}},
         {"an unexpected answer", RSP_UNEXPECTED, true, {}},
     };
@@ -244,6 +243,22 @@ TEST_F(ProgressTest, FailuresTakeTheOperatorBackToTheScreenWithThePollRunning) {
         EXPECT_EQ(dialogs.MessageTexts(), c.boxes);
         EXPECT_EQ(host.exits, 0);
     }
+}
+
+// The interface cannot be opened: the failure comes inside the send, as the
+// link reports it (pattern 0), and the request is refused. One box; the
+// window closes and the poll stays suspended as after any open failure, so
+// no second box follows from the next poll.
+TEST_F(ProgressTest, AnInterfaceThatCannotBeOpenedShowsOneBoxAndLeavesThePollSuspended) {
+    host.acceptRequests = false;
+    host.onSend = [&](const auto&) { host.Deliver(0, RSP_COMM_ERROR); };
+    Open();
+    ASSERT_TRUE(WaitUntil([&] { return !progress->isVisible(); }));
+    EXPECT_EQ(dialogs.MessageTexts(), std::vector<QString>{"Error: Could not open network interface."});
+    EXPECT_EQ(progress->result(), FProgress::Abort);
+    EXPECT_TRUE(host.cnctSendingFlag) << "the poll stays suspended";
+    EXPECT_FALSE(host.downloadingFlag);
+    EXPECT_EQ(host.exits, 0);
 }
 
 TEST_F(ProgressTest, ARefusedRequestClosesWithAbortAndThePollResumes) {

@@ -77,8 +77,14 @@ inline std::vector<uint8_t> Answer(uint8_t com, std::vector<uint8_t> data, uint8
     std::vector<uint8_t> f = {0x02, 0x00, 0x00, 0x80, 0x80, 0x01, 0x01, em, com};
     f.reserve(f.size() + data.size() + 2);
     f.insert(f.end(), data.begin(), data.end());
+    // LEN counts NODE, EM, COM and the data, as in every frame the link hands on.
+    f[1] = static_cast<uint8_t>((data.size() + 3) >> 8);
+    f[2] = static_cast<uint8_t>(data.size() + 3);
     f.push_back(0x03);
-    f.push_back(0x00);
+    uint8_t bcc = 0;
+    for (uint8_t b : f)
+        bcc ^= b;
+    f.push_back(bcc);
     return f;
 }
 

@@ -9,15 +9,18 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <fstream>
 
 #include "SoftScreenTest.h"
 #include "shell/ShellTestUtil.h"
+#include "link/CZComManage.h"
 #include "link/ComDefs.h"
 #include "screens/software/FProgress.h"
 #include "screens/software/FSoftDLfromZOZ.h"
 #include "shell/ZOZMain.h"
 #include "signsim/Network.h"
 #include "signsim/SimBackends.h"
+#include "platform/Trace.h"
 #include "software/SoftVersion.h"
 
 namespace {
@@ -233,6 +236,58 @@ TEST_F(SoftWindowTest, AUnitThatFallsSilentMidDownloadLeavesThePollRunning) {
     const int before = network->Unit(CNCT_IIS1).requests;
     EXPECT_TRUE(WaitUntil([&] { return network->Unit(CNCT_IIS1).requests > before; }, 10000));
     EXPECT_TRUE(In(Child::SoftDLfromZOZ, "btn_DLSlctSW")->isEnabled());
+}
+
+// A request stopped for a more urgent one (a priority-1 request such as a
+// download or a log transfer) gets its screen back at once: controls enabled,
+// nothing listed or shown, a trace line. The unit asked is silent, so the
+// request is still waiting when it is replaced.
+TEST_F(SoftWindowTest, ScreensWhoseRequestIsReplacedAreUsableAgain) {
+    Open();
+    window->EnableTimer(false);
+    ASSERT_TRUE(WaitUntil([&] { return !window->Poll().mCnctSendingFlag; }));
+    network->UpdateFaults(CNCT_SDS1, [](signsim::Faults& f) { f.absent = true; });
+    const struct {
+        Child screen;
+        const char* button;
+        const char* result;  // list or text box that must stay empty
+    } cases[] = {
+        {Child::CRC, "btnExec", "txbBoardCrcResult"},
+        {Child::SoftVer, "btn_GetVerInf", "listBox_Version"},
+        {Child::SoftDLfromZOZ, "btn_GetVerInf", "listBox_Version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Screen(c.screen)->objectName().toStdString());
+        window->ActivateChild(c.screen);
+        In(c.screen, "rdo_SDS1")->click();
+        In(c.screen, c.button)->click();
+        ASSERT_FALSE(In(c.screen, c.button)->isEnabled()) << "waiting for the unit";
+        ASSERT_EQ(window->ComManage()->RunningPriority(), 2);
+
+        _tCOM_REQUEST_PARAM urgent;
+        urgent.CNCT = CNCT_IIS1;
+        urgent.command_ptn = PTN_HIST_DATA;
+        urgent.iPriority = 1;
+        ASSERT_TRUE(window->SendRequest(&urgent));
+        EXPECT_TRUE(In(c.screen, c.button)->isEnabled());
+        // And it stays so once the replacing request has run to its end.
+        ASSERT_TRUE(WaitUntil([&] { return window->ComManage()->LinkState() == LINK_IDLE; }));
+        EXPECT_TRUE(In(c.screen, c.button)->isEnabled());
+        QWidget* result = Screen(c.screen)->findChild<QWidget*>(c.result);
+        ASSERT_NE(result, nullptr);
+        if (auto* list = qobject_cast<QListWidget*>(result))
+            EXPECT_EQ(list->count(), 0);
+        else
+            EXPECT_TRUE(result->property("text").toString().isEmpty());
+    }
+    EXPECT_EQ(dialogs.Count(), 0u) << "not an error, not a success";
+    std::ifstream trace(config->root / platform::TraceLog::Path());
+    const std::string text((std::istreambuf_iterator<char>(trace)), {});
+    size_t lines = 0;
+    for (size_t at = text.find("Result Replaced"); at != std::string::npos;
+         at = text.find("Result Replaced", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u);
 }
 
 }  // namespace
