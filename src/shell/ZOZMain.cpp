@@ -524,22 +524,47 @@ void ZOZMain::Timer500_Tick() {
     mPoll.Tick();
 }
 
+static QString HelpViewerMissingText(const QString& document) {
+    return QString("The manual %1 could not be opened.\n"
+                   "A PDF viewer is needed to read it: install one (for example evince) "
+                   "and choose Help > Contents again.")
+        .arg(document);
+}
+
 void ZOZMain::showHelpFile() {
     std::string folder = platform::ProgramFolder();
     auto found = platform::FindFileNoCase(folder, "HELP.pdf");
-    QString document = QString::fromStdString(found ? *found : folder + "/HELP.pdf");
+    const QString document = QString::fromStdString(found ? *found : folder + "/HELP.pdf");
     // The desktop's viewer unless the user names another.
-    QString viewer = qEnvironmentVariable("ZOZ_HELP_VIEWER", "xdg-open");
+    const QString viewer = qEnvironmentVariable("ZOZ_HELP_VIEWER", "xdg-open");
+    auto missing = [this, document] {
+        platform::ui::MessageBox(this, MsgKind::Error, HelpViewerMissingText(document));
+    };
+    if (mHelpProcess && mHelpProcess->state() != QProcess::NotRunning) {
+        // The viewer started earlier is still open (xdg-open waits for it on
+        // some desktops): open the manual again beside it.
+        if (!QProcess::startDetached(viewer, {document})) missing();
+        return;
+    }
     if (!mHelpProcess) {
         mHelpProcess = new QProcess(this);
         mHelpProcess->setObjectName("mHelpProcess");
+        mHelpProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+        mHelpProcess->setStandardInputFile(QProcess::nullDevice());
+        connect(mHelpProcess, &QProcess::errorOccurred, this, [missing](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) missing();
+        });
+        // xdg-open ends with 3 when no program can open a PDF and with 4 when
+        // the desktop's opener finds none; it would otherwise say so only on
+        // standard error.
+        connect(mHelpProcess, &QProcess::finished, this,
+                [missing](int code, QProcess::ExitStatus status) {
+                    if (status == QProcess::NormalExit && (code == 3 || code == 4)) missing();
+                });
     }
-    // Started detached through the one process object, so a viewer still
-    // open gets the document again and outlives the program's closing.
     mHelpProcess->setProgram(viewer);
     mHelpProcess->setArguments({document});
-    if (!mHelpProcess->startDetached())
-        platform::ui::MessageBox(this, MsgKind::Error, mHelpProcess->errorString());
+    mHelpProcess->start();
 }
 
 void ZOZMain::Exit() {
@@ -558,6 +583,13 @@ void ZOZMain::OnClosing() {
         if (mClosed) return;
     }
     mTimer->stop();
+    if (mHelpProcess && mHelpProcess->state() != QProcess::NotRunning) {
+        // The viewer itself stays open; only its opener (still waiting for it)
+        // goes, without a word.
+        mHelpProcess->disconnect();
+        mHelpProcess->kill();
+        mHelpProcess->waitForFinished(1000);
+    }
     for (QMdiSubWindow* window : mWindows)
         if (window) window->hide();
 
