@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -127,9 +128,16 @@ void ZOZMain::CreateTraceLog() {
     if (hour == 0) hour = 12;
     QString stamp =
         now.toString("yyMMdd_") + QString::asprintf("%02d", hour) + now.toString("mmss");
-    // Without the file the program runs without a trace log.
-    if (!QDir().mkpath("log")) return;
-    platform::TraceLog::Attach(QString("log/Log_%1.txt").arg(stamp).toStdString());
+    const std::string programFolder = platform::ProgramFolder();
+    const QString folder = QString::fromStdString(platform::TraceLogFolder(programFolder));
+    const QString path = folder + QString("/Log_%1.txt").arg(stamp);
+    // Without the file the program runs without a trace log, but says so.
+    if (!QDir().mkpath(folder) || !platform::TraceLog::Attach(path.toStdString())) {
+        std::fprintf(stderr, "zoz: no trace log: cannot create %s\n", qPrintable(path));
+        return;
+    }
+    if (platform::InstalledProgram(programFolder))
+        platform::PruneTraceLogs(folder.toStdString(), platform::kTraceLogsKept);
 }
 
 void ZOZMain::CreateMenus() {
@@ -437,7 +445,7 @@ void ZOZMain::ShowMenu_Click() {
 }
 
 void ZOZMain::ShowAbout() {
-    FAbout about(this);
+    FAbout about(this, QString::fromStdString(platform::TraceLog::Path()));
     about.exec();
 }
 

@@ -404,20 +404,25 @@ TEST_F(MainWindowTest, ShowMenuRestoresTheMainMenuPlaceAndSize) {
     EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
 }
 
-TEST_F(MainWindowTest, AboutBoxShowsTheReleaseOfTheProgram) {
+TEST_F(MainWindowTest, AboutBoxShowsTheReleaseAndWhereTheTraceLogIs) {
     Open("NO_SUCH_INTERFACE");
     window->EnableTimer(false);
-    QString title, release;
+    QString title, release, traceLog;
     QTimer::singleShot(0, [&] {
         auto* about = dynamic_cast<FAbout*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
         release = about->Label3->text();
+        traceLog = about->lblTraceLog->text();
         about->cmdOK->click();
     });
     Action("&Help", "About")->trigger();
     EXPECT_EQ(title, "About this RX-9 ZOZ Software");
     EXPECT_EQ(release, "Release 0.5");
+    const std::filesystem::path log = config->root / "log";
+    ASSERT_TRUE(traceLog.startsWith("Trace log: " + QString::fromStdString(log.string()) + "/Log_"))
+        << traceLog.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(traceLog.mid(11).toStdString()));
 }
 
 // Without a PDF viewer the operator learns which file to open and what is
