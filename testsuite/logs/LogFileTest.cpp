@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "AsUser.h"
 #include "LogTestSupport.h"
 #include "logs/HistoricalLogData.h"
 #include "logs/LogFileDialog.h"
@@ -167,7 +168,9 @@ TEST_F(LogFileTest, WriteFailuresAreReportedAndNothingClaimsSuccess) {
 }
 
 TEST_F(LogFileTest, ReadOnlyFileIsReported) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    // The superuser may write any file: the case needs an ordinary user.
+    ZOZ_AS_ORDINARY_USER();
+    ASSERT_NE(geteuid(), 0u);
     HistoricalLogData& hist = Hist();
     const std::string file = dir_.Write("ro.txt", "keep");
     chmod(file.c_str(), 0444);

@@ -112,6 +112,35 @@ TEST_F(ZozctlTest, VersionPrintsTheRelease) {
     EXPECT_EQ(add.out.find("zozctl " ZOZ_RELEASE), std::string::npos);
 }
 
+// Each command's help names its plain words as its one-line description
+// does, never the parser's own name for them.
+TEST_F(ZozctlTest, CommandHelpNamesItsWords) {
+    const struct {
+        const char* command;
+        const char* usage;
+    } cases[] = {
+        {"download", "Usage: zozctl download [OPTIONS] UNIT [DIR]\n"},
+        {"verify", "Usage: zozctl verify [OPTIONS] UNIT [DIR]\n"},
+        {"crc", "Usage: zozctl crc [OPTIONS] UNIT | DIR\n"},
+        {"pattern", "Usage: zozctl pattern UNIT TEXT\n"},
+        {"view", "Usage: zozctl view FILE\n"},
+        {"add", "Usage: zozctl add [OPTIONS] DIR\n"},
+        {"poll", "Usage: zozctl poll\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = Ctl("", {c.command, "--help"});
+        EXPECT_EQ(r.code, 0) << c.command;
+        EXPECT_NE(r.out.find(c.usage), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("words"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("Positionals"), std::string::npos) << r.out;
+    }
+    // The list of commands: the arguments on the command's line, the
+    // description on the next.
+    Result all = Ctl("", {"--help"});
+    EXPECT_NE(all.out.find("\n  download UNIT [DIR] [--kind N]"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("words"), std::string::npos) << all.out;
+}
+
 TEST_F(ZozctlTest, DefaultProgramFolderIsTheExecutablesFolder) {
     Process p({ZOZCTL_PATH, "--device", Sim(), "version", "EDS", "--data"}, root_ / "def.out",
               root_ / "def.err", home_.string());

@@ -32,16 +32,53 @@ struct Global {
     bool yes = false;
 };
 
-// "UNIT [--data]": the words and options, then the help line.
-std::string Describe(const Command& c) {
+// "UNIT [DIR] [--kind N]": the plain words, then the options.
+std::string Synopsis(const Command& c) {
     std::string synopsis = c.words;
     for (const OptionSpec& o : c.options) {
         if (!synopsis.empty()) synopsis += ' ';
         synopsis += std::string("[") + o.name +
                     (o.valueName ? std::string(" ") + o.valueName : "") + "]";
     }
-    return synopsis.empty() ? c.help : synopsis + "\n" + c.help;
+    return synopsis;
 }
+
+const Command* Find(const std::vector<Command>& commands, const std::string& name) {
+    for (const Command& c : commands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// The help in our words: a command's usage names its plain words (UNIT, DIR,
+// FILE, TEXT) rather than the parser's, and the list of commands gives each
+// command with its arguments on one line and its description below it, which
+// is also how the manual page made from this help shows them.
+class Help : public CLI::Formatter {
+public:
+    explicit Help(const std::vector<Command>& commands) : commands_(commands) {}
+
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        const Command* c = app->get_parent() ? Find(commands_, app->get_name()) : nullptr;
+        if (!c) return CLI::Formatter::make_usage(app, std::move(name));
+        std::string line = "Usage: zozctl " + std::string(c->name);
+        if (!c->options.empty()) line += " [OPTIONS]";
+        if (*c->words) line += std::string(" ") + c->words;
+        return line + "\n";
+    }
+
+    std::string make_subcommand(const CLI::App* sub) const override {
+        const Command* c = Find(commands_, sub->get_name());
+        if (!c) return CLI::Formatter::make_subcommand(sub);
+        const std::string synopsis = Synopsis(*c);
+        // The description in the options' column (help2man takes an indented
+        // line below a tag as that tag's paragraph).
+        return "  " + std::string(c->name) + (synopsis.empty() ? "" : " " + synopsis) + "\n" +
+               std::string(get_column_width(), ' ') + c->help + "\n";
+    }
+
+private:
+    const std::vector<Command>& commands_;
+};
 
 // The program's start: its configuration (only the three files it reads)
 // and the data folders, as the window makes them.
@@ -130,14 +167,19 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
     app.allow_extras();
     app.require_subcommand(0, 1);
     app.footer(kFooter);
+    auto help = std::make_shared<Help>(commands);
+    help->label("SUBCOMMAND", "COMMAND");
+    app.formatter(help);
     std::vector<CLI::App*> subs;
     for (const Command& c : commands) {
-        CLI::App* sub = app.add_subcommand(c.name, Describe(c));
+        CLI::App* sub = app.add_subcommand(c.name, c.help);
+        sub->group("Commands");
         // Options of zozctl itself may follow the command; "-h" is zozctl's help.
         sub->fallthrough();
         sub->allow_extras();
         sub->set_help_flag();
-        sub->add_option("words", args.words);
+        // The plain words: named in the usage line, not listed as an option.
+        sub->add_option("words", args.words)->group("");
         for (const OptionSpec& o : c.options) {
             if (o.value)
                 sub->add_option(o.name, args.*o.value, o.help)->type_name(o.valueName);
