@@ -1,24 +1,29 @@
-# Lays out the command list of a help2man page one command per line: the
-# name in bold with its arguments, the description below. The --help output
-# puts the arguments on a line of their own, which help2man would run into
-# the description.
-function flush(   i, first) {
+# Lays out the command list of a help2man page ("Commands:") one command per
+# line, the name in bold with its arguments, and the description always below
+# it (a .TP tag shorter than the indent would share its line). A --help that
+# puts the arguments on a line of their own below the name is joined up too.
+function flush(   i, first, name, rest) {
   if (tag == "") return
-  print ".PP"
+  name = tag
+  rest = ""
+  if (index(tag, " ") > 0) {
+    name = substr(tag, 1, index(tag, " ") - 1)
+    rest = substr(tag, index(tag, " "))
+  }
   first = 1
   if (n == 2) {
-    print "\\fB" tag "\\fR " body[1]
+    rest = rest " " body[1]
     first = 2
-  } else {
-    print "\\fB" tag "\\fR"
   }
+  print ".PP"
+  print "\\fB" name "\\fR" rest
   print ".RS"
   for (i = first; i <= n; i++) print body[i]
   print ".RE"
   tag = ""
   n = 0
 }
-/^\.S[HS] / { flush(); commands = ($0 ~ /^\.SS "Subcommands:"/); print; next }
+/^\.S[HS] / { flush(); commands = ($0 ~ /^\.SS "(Sub)?[Cc]ommands:"/); print; next }
 # A paragraph of its own ends the list (the footer below it).
 commands && /^\.(PP|IP|LP|P)( |$)/ { flush(); commands = 0; print; next }
 commands && /^\.TP$/ { flush(); want_tag = 1; next }

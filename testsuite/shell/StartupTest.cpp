@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "AsUser.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "shell/InstanceLock.h"
 
@@ -153,9 +154,11 @@ TEST_F(StartupTest, SecondStartIsRefusedWhileTheFirstRuns) {
     EXPECT_EQ(third.TryAcquire(), InstanceLock::Outcome::Acquired) << "the lock goes with the instance";
 }
 
-// As under "su -": no runtime folder, so the lock lies in a folder of the
-// user's own below the temporary folder, and a second process is refused.
+// As under "su - tech": an ordinary user without a runtime folder, so the
+// lock lies in a folder of the user's own below the temporary folder, and a
+// second process is refused.
 TEST_F(StartupTest, TwoProcessesOfOneUserWithoutARuntimeFolder) {
+    ZOZ_AS_ORDINARY_USER();
     qunsetenv("XDG_RUNTIME_DIR");
     ProgramFiles();
     InstanceLock first;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AsUser.h"
 #include "Process.h"
 #include "SetFiles.h"
 
@@ -50,6 +51,7 @@ private:
 };
 
 TEST(InstalledProgram, TraceLogGoesToTheStateFolderAndTheLast30AreKept) {
+    ZOZ_AS_ORDINARY_USER();  // a technician's own account
     const fs::path root =
         fs::temp_directory_path() / ("zozinstalled-" + std::to_string(::getpid()));
     fs::remove_all(root);
