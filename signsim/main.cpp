@@ -33,7 +33,8 @@ int usage(const char* why) {
                  "usage: zoz-signsim [--listen HOST:PORT] [--scenario FILE] [--trace]\n"
                  "  --listen    address to serve (default 127.0.0.1:1628; port 0 picks one)\n"
                  "  --scenario  scenario file (default: five healthy units)\n"
-                 "  --trace     print every message both ways with its meaning\n");
+                 "  --trace     print every message both ways with its meaning\n"
+                 "  --version   print the release and end\n");
     return 2;
 }
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
             scenarioFile = argv[++i];
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--version") {
+            std::printf("zoz-signsim %s\n", ZOZ_RELEASE);
+            return 0;
         } else if (a == "--help" || a == "-h") {
             usage(nullptr);
             return 0;

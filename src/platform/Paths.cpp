@@ -1,6 +1,8 @@
 #include "Paths.h"
 
+#include <pwd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,27 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
             return it->path().string();
     }
     return std::nullopt;
+}
+
+bool InstalledProgram(const std::string& programFolder) {
+    fs::path folder = fs::path(programFolder).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();
+    return folder.filename() == "zoz" && folder.parent_path().filename() == "lib";
+}
+
+namespace {
+std::string Home() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* pw = ::getpwuid(::geteuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+}  // namespace
+
+std::string StateHome() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return state;
+    return (fs::path(Home()) / ".local/state").string();
 }
 
 std::string ExpandHome(const std::string& path) {

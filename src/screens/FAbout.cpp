@@ -10,7 +10,7 @@
 
 namespace ZOZ {
 
-FAbout::FAbout(QWidget* owner) : QDialog(owner) {
+FAbout::FAbout(QWidget* owner, const QString& traceLog) : QDialog(owner) {
     setObjectName("FAbout");
     setWindowTitle("About this RX-9 ZOZ Software");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -29,6 +29,10 @@ FAbout::FAbout(QWidget* owner) : QDialog(owner) {
     add(Label3, "Label3",
         QString("Release %1.%2").arg(kProgramVersionMajor).arg(kProgramVersionMinor));
     add(Label4, "Label4", "Feb. 28. 2008");
+    add(lblTraceLog, "lblTraceLog",
+        traceLog.isEmpty() ? QString("No trace log") : "Trace log: " + traceLog);
+    lblTraceLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblTraceLog->setWordWrap(true);
     QFont big = Label2->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);

@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -128,9 +129,16 @@ void ZOZMain::CreateTraceLog() {
     if (hour == 0) hour = 12;
     QString stamp =
         now.toString("yyMMdd_") + QString::asprintf("%02d", hour) + now.toString("mmss");
-    // Without the file the program runs without a trace log.
-    if (!QDir().mkpath("log")) return;
-    platform::TraceLog::Attach(QString("log/Log_%1.txt").arg(stamp).toStdString());
+    const std::string programFolder = platform::ProgramFolder();
+    const QString folder = QString::fromStdString(platform::TraceLogFolder(programFolder));
+    const QString path = folder + QString("/Log_%1.txt").arg(stamp);
+    // Without the file the program runs without a trace log, but says so.
+    if (!QDir().mkpath(folder) || !platform::TraceLog::Attach(path.toStdString())) {
+        std::fprintf(stderr, "zoz: no trace log: cannot create %s\n", qPrintable(path));
+        return;
+    }
+    if (platform::InstalledProgram(programFolder))
+        platform::PruneTraceLogs(folder.toStdString(), platform::kTraceLogsKept);
 }
 
 void ZOZMain::CreateMenus() {
@@ -447,7 +455,7 @@ void ZOZMain::ShowMenu_Click() {
 }
 
 void ZOZMain::ShowAbout() {
-    FAbout about(this);
+    FAbout about(this, QString::fromStdString(platform::TraceLog::Path()));
     about.exec();
 }
 
@@ -534,22 +542,47 @@ void ZOZMain::Timer500_Tick() {
     mPoll.Tick();
 }
 
+static QString HelpViewerMissingText(const QString& document) {
+    return QString("The manual %1 could not be opened.\n"
+                   "A PDF viewer is needed to read it: install one (for example evince) "
+                   "and choose Help > Contents again.")
+        .arg(document);
+}
+
 void ZOZMain::showHelpFile() {
     std::string folder = platform::ProgramFolder();
     auto found = platform::FindFileNoCase(folder, "HELP.pdf");
-    QString document = QString::fromStdString(found ? *found : folder + "/HELP.pdf");
+    const QString document = QString::fromStdString(found ? *found : folder + "/HELP.pdf");
     // The desktop's viewer unless the user names another.
-    QString viewer = qEnvironmentVariable("ZOZ_HELP_VIEWER", "xdg-open");
+    const QString viewer = qEnvironmentVariable("ZOZ_HELP_VIEWER", "xdg-open");
+    auto missing = [this, document] {
+        platform::ui::MessageBox(this, MsgKind::Error, HelpViewerMissingText(document));
+    };
+    if (mHelpProcess && mHelpProcess->state() != QProcess::NotRunning) {
+        // The viewer started earlier is still open (xdg-open waits for it on
+        // some desktops): open the manual again beside it.
+        if (!QProcess::startDetached(viewer, {document})) missing();
+        return;
+    }
     if (!mHelpProcess) {
         mHelpProcess = new QProcess(this);
         mHelpProcess->setObjectName("mHelpProcess");
+        mHelpProcess->setProcessChannelMode(QProcess::ForwardedChannels);
+        mHelpProcess->setStandardInputFile(QProcess::nullDevice());
+        connect(mHelpProcess, &QProcess::errorOccurred, this, [missing](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) missing();
+        });
+        // xdg-open ends with 3 when no program can open a PDF and with 4 when
+        // the desktop's opener finds none; it would otherwise say so only on
+        // standard error.
+        connect(mHelpProcess, &QProcess::finished, this,
+                [missing](int code, QProcess::ExitStatus status) {
+                    if (status == QProcess::NormalExit && (code == 3 || code == 4)) missing();
+                });
     }
-    // Started detached through the one process object, so a viewer still
-    // open gets the document again and outlives the program's closing.
     mHelpProcess->setProgram(viewer);
     mHelpProcess->setArguments({document});
-    if (!mHelpProcess->startDetached())
-        platform::ui::MessageBox(this, MsgKind::Error, mHelpProcess->errorString());
+    mHelpProcess->start();
 }
 
 void ZOZMain::Exit() {
@@ -568,6 +601,13 @@ void ZOZMain::OnClosing() {
         if (mClosed) return;
     }
     mTimer->stop();
+    if (mHelpProcess && mHelpProcess->state() != QProcess::NotRunning) {
+        // The viewer itself stays open; only its opener (still waiting for it)
+        // goes, without a word.
+        mHelpProcess->disconnect();
+        mHelpProcess->kill();
+        mHelpProcess->waitForFinished(1000);
+    }
     for (QMdiSubWindow* window : mWindows)
         if (window) window->hide();
 

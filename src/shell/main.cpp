@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "platform/Trace.h"
 #include "platform/ui/Dialogs.h"
 #include "app/ConfigFiles.h"
 #include "shell/InstanceLock.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (!ZOZ::zStartUp(lock, folder)) return 1;
 
     ZOZ::ZOZMain window;
+    if (!lock.Problem().empty()) platform::TraceLog::Write(lock.Problem());
     window.show();
     return app.exec();
 }

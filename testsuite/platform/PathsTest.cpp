@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/Paths.h"
+#include "platform/Trace.h"
 
 namespace fs = std::filesystem;
 
@@ -51,4 +52,39 @@ TEST(Paths, ExpandHomeOnlyForLeadingTilde) {
     EXPECT_EQ(platform::ExpandHome("~/RX9ZOZ/Data"), "/home/tech/RX9ZOZ/Data");
     EXPECT_EQ(platform::ExpandHome("/srv/~/x"), "/srv/~/x");
     EXPECT_EQ(platform::ExpandHome("~user/x"), "~user/x");
+}
+
+// An installed program keeps its trace logs in the user's state folder; one
+// run from its build folder keeps them below the working folder.
+TEST(Paths, TraceLogFolderOfInstalledAndBuiltPrograms) {
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string keepState = oldState ? oldState : "";
+    const std::string keepHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", "/home/tech", 1);
+    const std::string here = (fs::current_path() / "log").string();
+    struct Case {
+        const char* programFolder;
+        const char* stateHome;  // nullptr: not set
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/usr/lib/zoz", nullptr, "/home/tech/.local/state/zoz/log"},
+        {"/usr/lib/zoz/", "/var/tmp/st", "/var/tmp/st/zoz/log"},
+        {"/opt/site/lib/zoz", "relative/st", "/home/tech/.local/state/zoz/log"},
+        {"/work/build/bin", "/var/tmp/st", here},
+        {"/usr/lib/zozx", nullptr, here},
+        {"/usr/libexec/zoz", nullptr, here},
+    };
+    for (const Case& c : cases) {
+        if (c.stateHome)
+            setenv("XDG_STATE_HOME", c.stateHome, 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(platform::TraceLogFolder(c.programFolder), c.folder) << c.programFolder;
+    }
+    if (oldState)
+        setenv("XDG_STATE_HOME", keepState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+    setenv("HOME", keepHome.c_str(), 1);
 }

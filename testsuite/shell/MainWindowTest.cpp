@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ShellTestUtil.h"
@@ -489,37 +491,69 @@ TEST_F(MainWindowTest, ShowMenuRestoresTheMainMenuPlaceAndSize) {
     EXPECT_EQ(window->ActiveChild(), Child::MainMenu);
 }
 
-TEST_F(MainWindowTest, AboutBoxShowsTheReleaseOfTheProgram) {
+TEST_F(MainWindowTest, AboutBoxShowsTheReleaseAndWhereTheTraceLogIs) {
     Open("NO_SUCH_INTERFACE");
     window->EnableTimer(false);
-    QString title, release;
+    QString title, release, traceLog;
     QTimer::singleShot(0, [&] {
         auto* about = dynamic_cast<FAbout*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
         release = about->Label3->text();
+        traceLog = about->lblTraceLog->text();
         about->cmdOK->click();
     });
     Action("&Help", "About")->trigger();
     EXPECT_EQ(title, "About this RX-9 ZOZ Software");
     EXPECT_EQ(release, "Release 0.5");
+    const std::filesystem::path log = config->root / "log";
+    ASSERT_TRUE(traceLog.startsWith("Trace log: " + QString::fromStdString(log.string()) + "/Log_"))
+        << traceLog.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(traceLog.mid(11).toStdString()));
 }
 
-TEST_F(MainWindowTest, HelpViewerThatCannotStartIsReported) {
+// Without a PDF viewer the operator learns which file to open and what is
+// missing, whether the viewer itself is absent or the desktop's opener finds
+// none (xdg-open ends with 3).
+TEST_F(MainWindowTest, HelpWithoutAPdfViewerNamesTheManualAndTheViewer) {
     Open("NO_SUCH_INTERFACE");
     window->EnableTimer(false);
-    qputenv("ZOZ_HELP_VIEWER", "/nonexistent/viewer");
-    Button("cmdHelp")->click();
-    qunsetenv("ZOZ_HELP_VIEWER");
-    std::vector<ScriptedDialogs::Shown> shown = dialogs.Recorded();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].kind, platform::MsgKind::Error);
-    EXPECT_FALSE(shown[0].text.isEmpty());
+    const std::filesystem::path opener = config->root / "xdg-open-without-method";
+    std::ofstream(opener) << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const QString manual = QString::fromStdString(platform::ProgramFolder() + "/HELP.pdf");
+    struct Case {
+        const char* viewer;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {"/nonexistent/viewer", [&] { Button("cmdHelp")->click(); }},
+        {opener.c_str(), [&] { Action("&Help", "Contents")->trigger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewer);
+        dialogs.Clear();
+        qputenv("ZOZ_HELP_VIEWER", c.viewer);
+        c.ask();
+        qunsetenv("ZOZ_HELP_VIEWER");
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.Count() >= 1; }, 10000));
+        std::vector<ScriptedDialogs::Shown> shown = dialogs.Recorded();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, platform::MsgKind::Error);
+        EXPECT_TRUE(shown[0].text.contains(manual)) << shown[0].text.toStdString();
+        EXPECT_TRUE(shown[0].text.contains("A PDF viewer is needed")) << shown[0].text.toStdString();
+    }
 
+    // A viewer that opens the manual: no box.
     dialogs.Clear();
     qputenv("ZOZ_HELP_VIEWER", "true");
     Action("&Help", "Contents")->trigger();
     qunsetenv("ZOZ_HELP_VIEWER");
+    auto* process = window->findChild<QProcess*>("mHelpProcess");
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return process->state() == QProcess::NotRunning; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(process->exitCode(), 0);
     EXPECT_EQ(dialogs.Count(), 0u);
 }
 

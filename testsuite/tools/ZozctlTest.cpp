@@ -97,6 +97,21 @@ TEST_F(ZozctlTest, HelpListsEveryCommand) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
+// The release, from zozctl and zoz-signsim alike; a command's own --version
+// (the store's set of that version) is still the command's.
+TEST_F(ZozctlTest, VersionPrintsTheRelease) {
+    Result r = Ctl("", {"--version"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "zozctl " ZOZ_RELEASE "\n");
+    Process sim({SIGNSIM_PATH, "--version"}, root_ / "sim-out", root_ / "sim-err", home_.string());
+    EXPECT_EQ(sim.Wait(kBoundMs), 0);
+    EXPECT_EQ(sim.Out(), "zoz-signsim " ZOZ_RELEASE "\n");
+
+    Result add = Ctl("", {"add", "1", "--version"});
+    EXPECT_EQ(add.code, 2) << "add's --version wants its value: " << add.out;
+    EXPECT_EQ(add.out.find("zozctl " ZOZ_RELEASE), std::string::npos);
+}
+
 // Each command's help names its plain words as its one-line description
 // does, never the parser's own name for them.
 TEST_F(ZozctlTest, CommandHelpNamesItsWords) {

@@ -169,6 +169,7 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
         ->type_name("NAME");
     app.add_flag("--json", g.json, "one JSON object on standard output instead of text");
     app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download)");
+    app.set_version_flag("--version", std::string("zozctl ") + ZOZ_RELEASE, "print the release and exit");
     app.allow_extras();
     app.require_subcommand(0, 1);
     app.footer(kFooter);
@@ -200,6 +201,9 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         io.out.Out(app.help());
+        return kDone;
+    } catch (const CLI::CallForVersion& e) {
+        io.out.Out(std::string(e.what()) + "\n");
         return kDone;
     } catch (const CLI::ParseError& e) {
         return Usage(io, jsonAsked, ParseErrorText(e), fields, {}, {});
