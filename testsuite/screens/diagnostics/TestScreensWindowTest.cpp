@@ -146,6 +146,9 @@ TEST_F(TestScreensWindow, UnitIdScreenIsFilledByPassesAlternatingWithTheConnectP
         std::vector<std::pair<int32_t, int32_t>> perTick;
         for (int tick = 0; tick < ticks; ++tick) {
             const size_t before = answered.size();
+            // Half a second apart, the link has long finished the last exchange
+            // (its ACK after the answer) when the next tick comes.
+            EXPECT_TRUE(WaitUntil([&] { return window->ComManage()->LinkState() == LINK_IDLE; }));
             window->Timer500_Tick();
             if (!window->Poll().mCnctSendingFlag) {
                 perTick.emplace_back(0, 0);
