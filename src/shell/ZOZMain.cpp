@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Pump.h"
 #include "platform/Trace.h"
+#include "platform/ldv.h"
 #include "platform/ui/Dialogs.h"
 #include "app/CPTEApp.h"
 #include "app/ConfigFiles.h"
@@ -403,6 +404,11 @@ void ZOZMain::ReceiveResponse2() {
     } else if (rsp->iResult == RSP_COMM_ERROR) {
         platform::ui::MessageBox(this, MsgKind::Error, kComOpenError);
         platform::TraceLog::Write("Result Com Open Error");
+        // Why, in one line, for whoever reads the trace log or the terminal.
+        if (const std::string why = platform::LdvOpenProblem(); !why.empty()) {
+            platform::TraceLog::Write(why);
+            std::fprintf(stderr, "zoz: %s\n", why.c_str());
+        }
         for (const auto& handler : mCommErrorHandlers)
             handler();
         mPoll.OnCommError();
