@@ -90,9 +90,10 @@ std::string describe(int status, const std::string& ifname, int err, unsigned ty
             return ifname + " is not a LON interface (hardware type " + std::to_string(type) +
                    "); LON interfaces here: " + LonInterfacesText();
         case kLonPermission:
-            return "permission refused: the helper " + std::string(kHelperName) +
-                   " could not open the packet socket (" + std::strerror(err ? err : EPERM) +
-                   "); it needs cap_net_raw: reinstall the package";
+            return "permission refused: the helper " + LonHelperPath() +
+                   " may not open packet sockets (" + std::strerror(err ? err : EPERM) +
+                   "): it needs cap_net_raw, which its package sets (or: sudo setcap "
+                   "cap_net_raw=ep " + LonHelperPath() + ")";
         default:
             return "cannot open " + ifname + ": " + std::strerror(err ? err : EIO);
     }
@@ -426,6 +427,34 @@ int LonOpenSocket(const std::string& ifname, LonAccess* how, std::string& why) {
     fd = openThroughHelper(ifname, why);
     if (fd >= 0 && how) *how = LonAccess::Helper;
     return fd;
+}
+
+LonAccess LonProbeAccess(const NetInterface& ifc, std::string& why) {
+    why.clear();
+    if (ifc.up) {
+        LonAccess how = LonAccess::Refused;
+        const int fd = LonOpenSocket(ifc.name, &how, why);
+        if (fd >= 0) close(fd);
+        return how;
+    }
+    // Down: whether a packet socket may be made at all, else the helper run.
+    const int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(kLonProtocol));
+    if (s >= 0) {
+        close(s);
+        return LonAccess::Direct;
+    }
+    const std::string helper = LonHelperPath();
+    if (access(helper.c_str(), F_OK) != 0) {
+        why = "permission refused: opening a LON interface needs root or the helper " + helper +
+              ", which is missing";
+        return LonAccess::Refused;
+    }
+    if (access(helper.c_str(), X_OK) != 0) {
+        why = "permission refused: the user " + userName() + " is not in group zoz (sudo adduser " +
+              userName() + " zoz, then log in again)";
+        return LonAccess::Refused;
+    }
+    return LonAccess::Helper;
 }
 
 bool LonResolveDevice(const std::string& device, std::string& ifname, std::string& why) {

@@ -48,6 +48,11 @@ void SetLonHelperPath(const std::string& path);
 // helper. Returns the descriptor, or -1 with the one-line reason in `why`.
 int LonOpenSocket(const std::string& ifname, LonAccess* how, std::string& why);
 
+// Whether this process could open interface `ifname` and how. An interface
+// that is up is really opened (and closed again); for one that is down the
+// answer says what would be tried. `why` holds the reason when refused.
+LonAccess LonProbeAccess(const NetInterface& ifc, std::string& why);
+
 // Resolves a device name to an interface name. False when the name is not
 // this backend's (`why` empty) or names no usable interface (`why` says so).
 bool LonResolveDevice(const std::string& device, std::string& ifname, std::string& why);

@@ -74,7 +74,7 @@ void InstallPumpHooks() {
 
 }  // namespace
 
-ZOZMain::ZOZMain(const std::string& configFolder) {
+ZOZMain::ZOZMain(const std::string& configFolder, const std::string& device) {
     setObjectName("ZOZMain");
     CreateTraceLog();
     InstallPumpHooks();
@@ -104,7 +104,7 @@ ZOZMain::ZOZMain(const std::string& configFolder) {
     // Its result is not examined: the readers have reported what failed.
     mRoot.ReadConfiguration(configFolder);
     mRoot.CreateDataFolders();
-    mRoot.StartLink();
+    mRoot.StartLink(device);
     CreateChildren();
     UpdateMenuItems();
     mConnectPtn = 0;
