@@ -215,6 +215,17 @@ TEST_F(LonPrivilegeTest, InGroupZozTheHelperOpensTheInterface) {
     EXPECT_NE(lo.err.find("lo is not a LON interface"), std::string::npos) << lo.err;
 }
 
+TEST_F(LonPrivilegeTest, WithoutTheHelperTheReasonSaysItIsMissing) {
+    fs::remove(helper_);
+    Result poll = Ctl(true, {"--device", "lon:" + name_, "poll"});
+    EXPECT_EQ(poll.code, 3) << poll.out << poll.err;
+    EXPECT_NE(poll.err.find("zozctl: lon:" + name_ + ": permission refused: opening a LON "
+                            "interface needs root or the helper " +
+                            helper_.string() + ", which is missing"),
+              std::string::npos)
+        << poll.err;
+}
+
 TEST_F(LonPrivilegeTest, TheHelperRefusesBadArgumentsAndOtherInterfaces) {
     const struct {
         std::vector<std::string> args;
