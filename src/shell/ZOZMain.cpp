@@ -402,13 +402,14 @@ void ZOZMain::ReceiveResponse2() {
             platform::ui::MessageBox(this, MsgKind::Error, kNoResponse);
         platform::TraceLog::Write("Result No Response Error");
     } else if (rsp->iResult == RSP_COMM_ERROR) {
-        platform::ui::MessageBox(this, MsgKind::Error, kComOpenError);
-        platform::TraceLog::Write("Result Com Open Error");
-        // Why, in one line, for whoever reads the trace log or the terminal.
+        // Why, in one line, for whoever reads the trace log or the terminal;
+        // written before the box, which waits for the operator.
         if (const std::string why = platform::LdvOpenProblem(); !why.empty()) {
             platform::TraceLog::Write(why);
             std::fprintf(stderr, "zoz: %s\n", why.c_str());
         }
+        platform::ui::MessageBox(this, MsgKind::Error, kComOpenError);
+        platform::TraceLog::Write("Result Com Open Error");
         for (const auto& handler : mCommErrorHandlers)
             handler();
         mPoll.OnCommError();

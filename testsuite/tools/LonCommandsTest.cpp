@@ -179,6 +179,14 @@ TEST_F(LonCommandsTest, InterfacesListsTheInterfaceAsLonN) {
     EXPECT_NE(down.out.find(name_ + " LON" + std::to_string(number) + " down, can open\n"),
               std::string::npos)
         << down.out;
+
+    // With no LON interface at all (where this machine has none of its own).
+    tun_.reset();
+    if (!platform::LonInterfaces().empty()) return;
+    Result none = Ctl({"interfaces"}, Device());
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("No LON interface found"), std::string::npos) << none.err;
 }
 
 TEST_F(LonCommandsTest, RefusalsExitThreeWithTheReasonInOneLine) {
