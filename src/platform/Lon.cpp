@@ -477,6 +477,13 @@ bool LonResolveDevice(const std::string& device, std::string& ifname, std::strin
         }
     }
     long n = 0;
+    // "lon1" is how the driver names its second interface: when that one is
+    // absent, taking the first LON interface instead could reach another car.
+    if (lonNumber(device, n) && device.compare(0, 3, "lon") == 0) {
+        why = "no network interface named " + device + "; LON interfaces here: " +
+              LonInterfacesText();
+        return false;
+    }
     if (lonNumber(device, n)) {
         const std::vector<NetInterface> lon = LonInterfaces();
         if (n >= 1 && static_cast<size_t>(n) <= lon.size()) {

@@ -6,9 +6,10 @@
 //   "lon:<interface>"  that interface (a header-less one, such as a tun
 //                      device, serves as well)
 //   "<interface>"      an existing interface of that exact name
-//   "LON<n>"           any case: the n-th LON interface in interface-index
-//                      order ("LON1" the first); an existing interface of
-//                      exactly that name comes first
+//   "LON<n>"           the n-th LON interface in interface-index order
+//                      ("LON1" the first), in any case but all lower case:
+//                      "lon1" is the driver's name of an interface, and only
+//                      that interface answers to it
 // The program opens the socket itself when it may (root, or a process with
 // CAP_NET_RAW), otherwise through the helper zoz-lonopen beside it. While
 // open, the interface runs the transport itself (host mode); it is given

@@ -120,7 +120,7 @@ TEST_F(LonTest, EveryNameOfTheInterfaceExchangesInHostMode) {
 
     size_t opens = 0;
     for (const std::string& device :
-         {"lon:" + name, name, "LON" + std::to_string(number), "lon" + std::to_string(number)}) {
+         {"lon:" + name, name, "LON" + std::to_string(number), "Lon" + std::to_string(number)}) {
         SCOPED_TRACE(device);
         const short h = Open(device);
         ASSERT_GE(h, 0);
@@ -168,6 +168,8 @@ TEST_F(LonTest, RefusalsSayWhyInOneLine) {
         {"lon:abcdefghijklmnop", {"is not a possible interface name"}},
         {"LON999", {"LON999: no LON interface number 999; LON interfaces here: "}},
         {"zozabsent0", {"zozabsent0: no network interface of that name"}},
+        // The driver's own name of an absent interface is no count of others.
+        {"lon999", {"lon999: no network interface named lon999; LON interfaces here: "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
