@@ -1,6 +1,7 @@
 #include "LonSocket.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -64,6 +66,28 @@ int LonQueryInterface(const char* name, int* index, unsigned* type, bool* up, in
     return status;
 }
 
+namespace {
+
+// A packet socket may be bound again, to any interface and protocol, without
+// the capability it was made with. The locked filter keeps what it receives to
+// this interface's messages whatever it is bound to later.
+bool lockToInterface(int s, int index) {
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_IFINDEX)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(index), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(SKF_AD_OFF + SKF_AD_PROTOCOL)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kLonProtocol, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0x40000),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    sock_fprog prog{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    const int one = 1;
+    return setsockopt(s, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) == 0 &&
+           setsockopt(s, SOL_SOCKET, SO_LOCK_FILTER, &one, sizeof one) == 0;
+}
+
+}  // namespace
+
 int LonOpenPacketSocket(const char* name, int* fd, int* err) {
     *fd = -1;
     int index = 0;
@@ -78,6 +102,11 @@ int LonOpenPacketSocket(const char* name, int* fd, int* err) {
     if (s < 0) {
         *err = errno;
         return errno == EPERM || errno == EACCES ? kLonPermission : kLonFailed;
+    }
+    if (!lockToInterface(s, index)) {
+        *err = errno;
+        close(s);
+        return kLonFailed;
     }
     sockaddr_ll addr{};
     addr.sll_family = AF_PACKET;

@@ -35,7 +35,8 @@ bool LonTypeAccepted(unsigned type);
 int LonQueryInterface(const char* name, int* index, unsigned* type, bool* up, int* err);
 
 // Checks `name` (exists, accepted type, up), opens a packet socket of
-// kLonProtocol bound to it and returns it in *fd (close-on-exec). On failure
+// kLonProtocol bound to it and returns it in *fd (close-on-exec), with a
+// locked filter that lets in only that interface's messages. On failure
 // returns the status and, for kLonFailed and kLonPermission, the errno in *err.
 int LonOpenPacketSocket(const char* name, int* fd, int* err);
 

@@ -266,6 +266,14 @@ TEST_F(LonPrivilegeTest, TheHelperRefusesBadArgumentsAndOtherInterfaces) {
     socklen_t len = sizeof domain;
     ASSERT_EQ(getsockopt(ok.fd, SOL_SOCKET, SO_DOMAIN, &domain, &len), 0);
     EXPECT_EQ(domain, AF_PACKET);
+    // What it receives stays the LON interface's: its filter is locked.
+    int locked = 0;
+    len = sizeof locked;
+    ASSERT_EQ(getsockopt(ok.fd, SOL_SOCKET, SO_LOCK_FILTER, &locked, &len), 0);
+    EXPECT_EQ(locked, 1);
+    const int any = 0;
+    EXPECT_NE(setsockopt(ok.fd, SOL_SOCKET, SO_DETACH_FILTER, &any, sizeof any), 0);
+    EXPECT_EQ(errno, EPERM);
 }
 
 }  // namespace
