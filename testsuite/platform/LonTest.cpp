@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -253,6 +254,37 @@ TEST_F(LonTest, UnpluggedInterfaceFailsAndServesAgainWhenBack) {
     EXPECT_EQ(tun->ModeCommands(), std::vector<uint8_t>{0}) << "host mode again";
     Close(h);
     EXPECT_EQ(tun->ModeCommands(), (std::vector<uint8_t>{0, 1}));
+}
+
+// Sets the interface up or down, as its driver does.
+bool SetInterfaceUp(const std::string& name, bool up) {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq ifr{};
+    std::strncpy(ifr.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    bool ok = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+    if (ok) {
+        ifr.ifr_flags = static_cast<short>(up ? ifr.ifr_flags | IFF_UP : ifr.ifr_flags & ~IFF_UP);
+        ok = ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+    }
+    if (s >= 0) close(s);
+    return ok;
+}
+
+// Taken down while open: writes are device errors until it is up again,
+// then the same handle reaches the units.
+TEST_F(LonTest, DownedInterfaceFailsUntilItIsUpAgain) {
+    const std::string name = Name('w');
+    auto tun = Plug(name);
+    ASSERT_TRUE(tun);
+    const short h = Open("lon:" + name);
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(SetInterfaceUp(name, false));
+    EXPECT_EQ(ldv_write(h, kConnectIis1.data(), kConnectIis1.size()), LDV_DEVICE_ERROR);
+    EXPECT_EQ(ldv_write(h, kConnectIis1.data(), kConnectIis1.size()), LDV_DEVICE_ERROR);
+    ASSERT_TRUE(SetInterfaceUp(name, true));
+    ASSERT_EQ(ldv_write(h, kConnectIis1.data(), kConnectIis1.size()), LDV_OK);
+    EXPECT_TRUE(IsAnswerOfIis1(Next(h)));
+    EXPECT_EQ(tun->ModeCommands(), (std::vector<uint8_t>{0, 0})) << "host mode again";
 }
 
 // Closing while the interface is gone neither hangs nor writes.
