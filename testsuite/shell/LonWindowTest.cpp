@@ -56,9 +56,11 @@ protected:
         if (!oldCwd_.empty()) std::filesystem::current_path(oldCwd_);
     }
 
+    // Header-less rather than of the LON type, so that its coming and going
+    // never renumbers the LON interfaces the other suites count.
     void Plug() {
         std::string error;
-        tun_ = signsim::TunServer::Start(name_, network_, error);
+        tun_ = signsim::TunServer::Start(name_, network_, {.lonType = false}, error);
         ASSERT_TRUE(tun_) << error;
     }
     QString Text(const char* label) { return window_->findChild<QLabel*>(label)->text(); }
