@@ -22,6 +22,7 @@
 #include "link/DownloadStore.h"
 #include "signsim/Network.h"
 #include "signsim/SimBackends.h"
+#include "DownloadBenchUtil.h"
 
 using namespace ZOZ::Communication;
 using Clock = std::chrono::steady_clock;
@@ -29,54 +30,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kDevice = "SIM-BENCH";
-constexpr int kBlocks = 757;
-
-struct Answers {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<int32_t> results;
-    std::vector<Clock::time_point> progressAt;
-    bool finished = false;
-
-    ResponseDelegate Delegate() {
-        return [this](_tCOM_RESPONSE_PARAM* r) {
-            std::lock_guard lk(m);
-            results.push_back(r->iResult);
-            if (r->iResult == RSP_DL_PROGRESS) progressAt.push_back(Clock::now());
-            if (r->iResult == RSP_DL_FINAL && r->dwDataLen > FRM_DATA && r->pbyData[FRM_DATA] == 3)
-                finished = true;
-            if (r->iResult == RSP_NO_RESPONSE || r->iResult == RSP_UNEXPECTED) finished = true;
-            cv.notify_all();
-        };
-    }
-    bool WaitFor(std::size_t count) {
-        std::unique_lock lk(m);
-        return cv.wait_for(lk, std::chrono::seconds(60), [&] { return results.size() >= count; });
-    }
-    bool WaitFinished() {
-        std::unique_lock lk(m);
-        return cv.wait_for(lk, std::chrono::seconds(120), [&] { return finished; });
-    }
-};
-
-// 604 blocks of 217 and one of 4 bytes, then 151 of 217 and one of 1 byte.
-std::unique_ptr<tSOFT_DOWN_STORE> KindOneImage() {
-    auto store = std::make_unique<tSOFT_DOWN_STORE>();
-    int n = 0;
-    for (std::size_t region : {std::size_t{0x20000}, std::size_t{0x8000}}) {
-        std::size_t left = region;
-        for (;;) {
-            const std::size_t take = std::min<std::size_t>(kDownBlockSize, left);
-            std::memset(store->byDownBlock[n], n & 0xFF, take);
-            store->iDownBlockLen[n++] = static_cast<int32_t>(take);
-            left -= take;
-            if (take < kDownBlockSize) break;
-        }
-    }
-    store->iDownBlockCnt = n;
-    store->dwDownTotal = 0x28000;
-    return store;
-}
+using benchdl::Answers;
+using benchdl::KindOneImage;
+using benchdl::kBlocks;
 
 void BM_Download757Blocks(benchmark::State& state) {
     auto store = KindOneImage();

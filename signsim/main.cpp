@@ -17,6 +17,7 @@
 
 #include "signsim/Network.h"
 #include "signsim/SimBackends.h"
+#include "signsim/TunServer.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ void onSignal(int) {
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "zoz-signsim: %s\n", why);
     std::fprintf(stderr,
-                 "usage: zoz-signsim [--listen HOST:PORT] [--scenario FILE] [--trace]\n"
+                 "usage: zoz-signsim [--listen HOST:PORT | --tun NAME] [--scenario FILE] [--trace]\n"
                  "  --listen    address to serve (default 127.0.0.1:1628; port 0 picks one)\n"
+                 "  --tun       play a LON network interface: create the tun interface NAME\n"
+                 "              (hardware type 0x950, up) and serve on it (needs CAP_NET_ADMIN)\n"
                  "  --scenario  scenario file (default: five healthy units)\n"
                  "  --trace     print every message both ways with its meaning\n"
                  "  --version   print the release and end\n");
@@ -47,16 +50,59 @@ std::string addressText(const sockaddr_storage& a) {
            (a.ss_family == AF_INET6 ? "]" : "") + ":" + serv;
 }
 
+bool installSignalPipe() {
+    if (pipe2(gSignalPipe, O_CLOEXEC) != 0) {
+        std::perror("zoz-signsim: pipe");
+        return false;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    return true;
+}
+
+// The network behind a tun interface until SIGINT or SIGTERM; the interface
+// goes when the program ends.
+int serveTun(const std::string& name, signsim::Scenario scenario, bool trace) {
+    if (!installSignalPipe()) return 1;
+    auto net = std::make_shared<signsim::Network>(std::move(scenario));
+    if (trace) {
+        net->SetTrace([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    }
+    std::string error;
+    std::unique_ptr<signsim::TunServer> server = signsim::TunServer::Start(name, net, error);
+    if (!server) {
+        std::fprintf(stderr, "zoz-signsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("zoz-signsim: serving on tun interface %s\n", name.c_str());
+    std::fflush(stdout);
+    char c;
+    while (read(gSignalPipe[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    server.reset();
+    if (trace) std::printf("zoz-signsim: stopped\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:1628";
     std::string scenarioFile;
+    std::string tun;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--listen" && i + 1 < argc) {
             listen = argv[++i];
+        } else if (a == "--tun" && i + 1 < argc) {
+            tun = argv[++i];
         } else if (a == "--scenario" && i + 1 < argc) {
             scenarioFile = argv[++i];
         } else if (a == "--trace") {
@@ -82,6 +128,8 @@ int main(int argc, char** argv) {
         }
         scenario = std::move(*loaded);
     }
+
+    if (!tun.empty()) return serveTun(tun, std::move(scenario), trace);
 
     std::string host;
     uint16_t port = 0;
@@ -117,15 +165,7 @@ int main(int argc, char** argv) {
     socklen_t boundLen = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
 
-    if (pipe2(gSignalPipe, O_CLOEXEC) != 0) {
-        std::perror("zoz-signsim: pipe");
-        return 1;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    if (!installSignalPipe()) return 1;
 
     std::mutex peerMutex;
     sockaddr_storage peer{};

@@ -3,10 +3,13 @@
 #include "app/DataFolders.h"
 #include "link/CZComManage.h"
 #include "link/CZProtocol.h"
+#include "platform/Lon.h"
 
 namespace ZOZ {
 
 AppRoot::AppRoot() : mApp(std::make_unique<CPTEApp>()) {
+    // The real car's interfaces, for the window and zozctl alike.
+    platform::RegisterLonBackend();
     mApp->iReserved = 0;
 }
 

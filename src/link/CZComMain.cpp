@@ -39,7 +39,8 @@ int32_t CZComMain::zOpenComm() {
     if (ldv_open(pParam->strDevice.c_str(), &handle) != 0) {
         sHandle = -1;
         bOpen = 0;
-        zDebugOutput("CZComMain::zOpenComm : ldv_open(%s) failed\n", pParam->strDevice.c_str());
+        zDebugOutput("CZComMain::zOpenComm : ldv_open(%s) failed: %s\n", pParam->strDevice.c_str(),
+                     platform::LdvOpenProblem().c_str());
         return 0;
     }
     sHandle = handle;

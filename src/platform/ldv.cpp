@@ -12,6 +12,7 @@ struct Registry {
     std::vector<std::pair<std::string, platform::LdvFactory>> backends;
     std::map<short, std::shared_ptr<platform::LdvDevice>> open;
     short nextHandle = 1;
+    std::string openProblem;
 };
 
 Registry& registry() {
@@ -42,6 +43,18 @@ void LdvAddBackend(const std::string& id, LdvFactory factory) {
     r.backends.emplace_back(id, std::move(factory));
 }
 
+std::string LdvOpenProblem() {
+    auto& r = registry();
+    std::lock_guard lk(r.mutex);
+    return r.openProblem;
+}
+
+void LdvSetOpenProblem(const std::string& why) {
+    auto& r = registry();
+    std::lock_guard lk(r.mutex);
+    r.openProblem = why;
+}
+
 void LdvRemoveBackend(const std::string& id) {
     auto& r = registry();
     std::lock_guard lk(r.mutex);
@@ -58,6 +71,7 @@ short ldv_open(const char* name, short* handle) {
         std::lock_guard lk(r.mutex);
         for (auto& entry : r.backends)
             factories.push_back(entry.second);
+        r.openProblem.clear();
     }
     // Factories run unlocked: opening a device may take a while (sockets, threads).
     for (auto& factory : factories) {
@@ -69,8 +83,12 @@ short ldv_open(const char* name, short* handle) {
         }
         *handle = r.nextHandle++;
         r.open.emplace(*handle, std::move(dev));
+        r.openProblem.clear();
         return LDV_OK;
     }
+    std::lock_guard lk(r.mutex);
+    if (r.openProblem.empty())
+        r.openProblem = std::string(name) + ": no network interface of that name";
     return LDV_NOT_FOUND;
 }
 

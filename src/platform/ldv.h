@@ -51,4 +51,10 @@ using LdvFactory = std::function<std::unique_ptr<LdvDevice>(const std::string& n
 void LdvAddBackend(const std::string& id, LdvFactory factory);
 void LdvRemoveBackend(const std::string& id);
 
+// Why the last ldv_open of this process failed, in one line for the trace
+// log and the terminal ("lon:eth0: eth0 is not a LON interface ..."); empty
+// when it succeeded or no backend said why. Backends set it when they refuse.
+std::string LdvOpenProblem();
+void LdvSetOpenProblem(const std::string& why);
+
 }  // namespace platform

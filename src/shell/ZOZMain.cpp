@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/Pump.h"
 #include "platform/Trace.h"
+#include "platform/ldv.h"
 #include "platform/ui/Dialogs.h"
 #include "app/CPTEApp.h"
 #include "app/ConfigFiles.h"
@@ -73,7 +74,7 @@ void InstallPumpHooks() {
 
 }  // namespace
 
-ZOZMain::ZOZMain(const std::string& configFolder) {
+ZOZMain::ZOZMain(const std::string& configFolder, const std::string& device) {
     setObjectName("ZOZMain");
     CreateTraceLog();
     InstallPumpHooks();
@@ -103,7 +104,7 @@ ZOZMain::ZOZMain(const std::string& configFolder) {
     // Its result is not examined: the readers have reported what failed.
     mRoot.ReadConfiguration(configFolder);
     mRoot.CreateDataFolders();
-    mRoot.StartLink();
+    mRoot.StartLink(device);
     CreateChildren();
     UpdateMenuItems();
     mConnectPtn = 0;
@@ -401,6 +402,12 @@ void ZOZMain::ReceiveResponse2() {
             platform::ui::MessageBox(this, MsgKind::Error, kNoResponse);
         platform::TraceLog::Write("Result No Response Error");
     } else if (rsp->iResult == RSP_COMM_ERROR) {
+        // Why, in one line, for whoever reads the trace log or the terminal;
+        // written before the box, which waits for the operator.
+        if (const std::string why = platform::LdvOpenProblem(); !why.empty()) {
+            platform::TraceLog::Write(why);
+            std::fprintf(stderr, "zoz: %s\n", why.c_str());
+        }
         platform::ui::MessageBox(this, MsgKind::Error, kComOpenError);
         platform::TraceLog::Write("Result Com Open Error");
         for (const auto& handler : mCommErrorHandlers)

@@ -44,7 +44,9 @@ class FOtherAdmin;
 class ZOZMain : public QMainWindow, public ScreenHost {
 public:
     // Reads the configuration of `configFolder`, the program folder when empty.
-    explicit ZOZMain(const std::string& configFolder = std::string());
+    // `device` overrides Device_Name of ZOZ.ini when not empty.
+    explicit ZOZMain(const std::string& configFolder = std::string(),
+                     const std::string& device = std::string());
     ~ZOZMain() override;
 
     // The state of the one window, for code that has no host at hand.

@@ -122,5 +122,49 @@ TEST(InstalledProgram, TraceLogGoesToTheStateFolderAndTheLast30AreKept) {
     fs::remove_all(root);
 }
 
+// --device names the interface for the run; when it cannot be opened the
+// reason is on standard error and in the trace log, one line each, while the
+// box waits for the operator. Wrong arguments end the program with its usage.
+TEST(InstalledProgram, DeviceOptionNamesTheInterfaceAndItsFailureIsExplained) {
+    const fs::path root = fs::temp_directory_path() / ("zozdevice-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path program = root / "usr/lib/zoz";
+    const fs::path logs = root / "state/zoz/log";
+    for (const fs::path& p : {program, logs, root / "home", root / "runtime"})
+        fs::create_directories(p);
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    const fs::path built = fs::path(ZOZ_PATH).parent_path();
+    for (const char* name : {"zoz", "libbaseforms.so", "ZOZ.ini", "PTEHIST.ini", "PTESELF.ini",
+                             "HELP.pdf", "Filecopy.avi"})
+        fs::copy_file(built / name, program / name);
+    const std::string stateValue = (root / "state").string(),
+                      runtimeValue = (root / "runtime").string(), offscreen = "offscreen";
+    EnvVar stateHome("XDG_STATE_HOME", &stateValue);
+    EnvVar runtime("XDG_RUNTIME_DIR", &runtimeValue);
+    EnvVar platform("QT_QPA_PLATFORM", &offscreen);
+
+    Process bad({(program / "zoz").string(), "--devices", "x"}, root / "bad.out", root / "bad.err",
+                (root / "home").string());
+    EXPECT_EQ(bad.Wait(60000), 2);
+    EXPECT_NE(bad.Err().find("zoz: unknown or incomplete argument --devices"), std::string::npos)
+        << bad.Err();
+    EXPECT_NE(bad.Err().find("usage: zoz [--device NAME]"), std::string::npos) << bad.Err();
+
+    const std::string why =
+        "zoz: lon:zozabsent0: no network interface named zozabsent0; LON interfaces here: ";
+    Process zoz({(program / "zoz").string(), "--device", "lon:zozabsent0"}, root / "out",
+                root / "err", (root / "home").string());
+    ASSERT_TRUE(zoz.Started());
+    const bool said = WaitFor([&] { return zoz.Err().find(why) != std::string::npos; }, 60000);
+    const std::string err = zoz.Err();
+    zoz.Signal(SIGTERM);
+    zoz.Wait(30000);
+    ASSERT_TRUE(said) << err;
+    std::string logged;
+    for (const fs::path& log : TraceLogs(logs)) logged += ReadAll(log);
+    EXPECT_NE(logged.find(why.substr(5)), std::string::npos) << logged;
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace ctltest

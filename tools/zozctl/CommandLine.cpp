@@ -24,7 +24,8 @@ Words after -- are taken as they are (a pattern text that starts with -).
 exit status: 0 done; 1 the unit did not answer or answered otherwise;
 2 wrong usage; 3 the network interface could not be opened;
 4 a file or set could not be used; 5 a CRC differs from the set's.
-poll, unitid and survey exit 1 when no unit answered (poll: none CONNECT).
+poll, unitid and survey exit 1 when no unit answered (poll: none CONNECT);
+interfaces exits 1 when there is no LON interface.
 survey compares only the parts whose version the store holds, and exits 0
 only when every part compared matched and at least one was: 5 when a part
 differs, 4 when a stored set cannot be read, 1 when a unit stopped answering
@@ -140,7 +141,7 @@ std::string ParseErrorText(const CLI::ParseError& e) {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {PollCommands, VersionCommands, LogCommands, TestCommands, CrcCommands,
-                        StoreCommands, DownloadCommands, SurveyCommands}) {
+                        StoreCommands, DownloadCommands, SurveyCommands, InterfaceCommands}) {
         std::vector<Command> some = family();
         all.insert(all.end(), some.begin(), some.end());
     }
@@ -165,7 +166,7 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
         ->type_name("DIR");
     app.add_option("--device", g.device,
                    "network interface instead of Device_Name of ZOZ.ini, e.g. SIM, "
-                   "SIM:scenario.ini, udp:127.0.0.1:1628")
+                   "SIM:scenario.ini, udp:127.0.0.1:1628, LON1, lon:lon0")
         ->type_name("NAME");
     app.add_flag("--json", g.json, "one JSON object on standard output instead of text");
     app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download)");

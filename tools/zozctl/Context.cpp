@@ -9,6 +9,7 @@
 
 #include "link/ComDefs.h"
 #include "platform/Paths.h"
+#include "platform/ldv.h"
 #include "software/SoftStore.h"
 #include "software/zSoftImage.h"
 
@@ -106,9 +107,13 @@ int Context::Declined() {
 
 int Context::FailureOf(const Answer& a) {
     switch (a.iResult) {
-        case RSP_COMM_ERROR:
+        case RSP_COMM_ERROR: {
             Message(kComOpenError);
+            // The interface's own reason, in one line.
+            const std::string why = platform::LdvOpenProblem();
+            if (!why.empty()) Message("zozctl: " + why);
             return kNoInterface;
+        }
         case RSP_NO_RESPONSE:
             Message(kNoResponse);
             return kNoAnswer;
