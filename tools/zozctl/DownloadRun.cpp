@@ -108,7 +108,9 @@ DownloadOutcome DriveDownload(Context& ctx, int32_t unit, int kind, const std::s
             }
         }
         std::optional<Answer> a = ctx.NextResult(ctx.interrupted);
-        if (ctx.interrupted->exchange(false)) {
+        // A Ctrl-C ends the wait without an answer: that is no silence of the link.
+        const bool interruptedNow = ctx.interrupted->exchange(false);
+        if (interruptedNow) {
             abortWanted = true;
             o.interrupted = true;
         }
@@ -130,7 +132,7 @@ DownloadOutcome DriveDownload(Context& ctx, int32_t unit, int kind, const std::s
             }
         }
         if (!a) {
-            if (abortWanted) continue;
+            if (abortWanted || interruptedNow) continue;
             view.Break();
             ctx.ResultBoundPassed();
             o.boundPassed = true;
