@@ -1,11 +1,13 @@
 #include "CarSurvey.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "CrcCheck.h"
 #include "app/ConnectRule.h"
 #include "diagnostics/TestRequests.h"
 #include "link/ComDefs.h"
+#include "link/zUtil.h"
 #include "software/SoftKind.h"
 #include "software/SoftStore.h"
 #include "software/SoftVersion.h"
@@ -146,6 +148,23 @@ int ReadVersion(Context& ctx, int32_t unit, int kind, std::optional<std::string>
     const auto rows = zVersionRows(a->data.data(), static_cast<int32_t>(a->data.size()), unit);
     if (data && rows.size() == 1) version = zVersionFromStoreRow(rows[0]);
     if (!data && rows.size() == 2) version = zVersionFromStoreRow(rows[kind == 1 ? 0 : 1]);
+    return kDone;
+}
+
+int WriteRecordFile(Context& ctx, const std::string& text, const std::string& file) {
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    if (!f) {
+        Common::zFileIoErrMessage(0, file);
+        return kFileError;
+    }
+    f << text;
+    f.close();
+    if (!f) {
+        Common::zFileIoErrMessage(2, file);
+        return kFileError;
+    }
+    ctx.fields["file"] = file;
+    ctx.Message("zozctl: written " + file);
     return kDone;
 }
 

@@ -84,4 +84,8 @@ int AskConnect(Context& ctx, int32_t unit, bool& present);
 // for it), or an exit status after the message.
 int ReadVersion(Context& ctx, int32_t unit, int kind, std::optional<std::string>& version);
 
+// Writes a record (-o) to `file`: kDone with the JSON field "file" set and
+// "written FILE" said, or kFileError after the file-error message.
+int WriteRecordFile(Context& ctx, const std::string& text, const std::string& file);
+
 }  // namespace zozctl

@@ -29,7 +29,12 @@ survey compares only the parts whose version the store holds, and exits 0
 only when every part compared matched and at least one was: 5 when a part
 differs, 4 when a stored set cannot be read, 1 when a unit stopped answering
 (it is asked nothing more; its parts are "not read"), else 5 when nothing
-was compared.)";
+was compared.
+update exits 0 when the car is at the release; 5 when parts differ (after
+--dry-run, or after a stop that was not a link failure: a CRC or version
+read back differs, Ctrl-C); 1 when a unit did not answer; 3 when the
+interface could not be opened; 4 when the release file or a set cannot be
+used (every problem is listed, no unit is asked anything).)";
 
 struct Global {
     std::string folder;
@@ -140,7 +145,7 @@ std::string ParseErrorText(const CLI::ParseError& e) {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {PollCommands, VersionCommands, LogCommands, TestCommands, CrcCommands,
-                        StoreCommands, DownloadCommands, SurveyCommands}) {
+                        StoreCommands, DownloadCommands, SurveyCommands, UpdateCommands}) {
         std::vector<Command> some = family();
         all.insert(all.end(), some.begin(), some.end());
     }

@@ -102,8 +102,8 @@ nlohmann::ordered_json ToJson(const UnitRecord& r) {
 }
 
 // -o: a folder gets a name like the log files', with the date and time.
-int WriteRecord(Context& ctx, const std::vector<std::string>& lines, const std::string& target,
-                const std::string& date, const std::string& time) {
+int WriteSurveyRecord(Context& ctx, const std::vector<std::string>& lines, const std::string& target,
+                      const std::string& date, const std::string& time) {
     std::error_code ec;
     std::string stamp = time;
     for (char& c : stamp)
@@ -113,22 +113,11 @@ int WriteRecord(Context& ctx, const std::vector<std::string>& lines, const std::
                                                         ".TXT"))
                                        .string()
                                  : Logs::WithDefaultExtension(target);
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        Common::zFileIoErrMessage(0, file);
-        return kFileError;
-    }
     // CR LF, as the log files.
+    std::string text;
     for (const std::string& line : lines)
-        f << line << "\r\n";
-    f.close();
-    if (!f) {
-        Common::zFileIoErrMessage(2, file);
-        return kFileError;
-    }
-    ctx.fields["file"] = file;
-    ctx.Message("zozctl: written " + file);
-    return kDone;
+        text += line + "\r\n";
+    return WriteRecordFile(ctx, text, file);
 }
 
 int RunSurvey(Context& ctx, const Args& args) {
@@ -180,7 +169,7 @@ int RunSurvey(Context& ctx, const Args& args) {
     const int rc = anyPresent ? counts.ExitStatus() : kNoAnswer;
     if (!anyPresent) ctx.Message(kNoResponse);
     if (args.Has("-o")) {
-        const int written = WriteRecord(ctx, ctx.lines, args.out, date, time);
+        const int written = WriteSurveyRecord(ctx, ctx.lines, args.out, date, time);
         if (rc == kDone) return written;
     }
     return rc;
