@@ -173,7 +173,7 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
                    "SIM:scenario.ini, udp:127.0.0.1:1628")
         ->type_name("NAME");
     app.add_flag("--json", g.json, "one JSON object on standard output instead of text");
-    app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download)");
+    app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download, update)");
     app.set_version_flag("--version", std::string("zozctl ") + ZOZ_RELEASE, "print the release and exit");
     app.allow_extras();
     app.require_subcommand(0, 1);

@@ -480,9 +480,9 @@ std::vector<Command> UpdateCommands() {
     return {
         {"update",
          "RELEASE",
-         "bring every unit to the versions of the release file RELEASE: check it against the "
-         "store, survey, plan, then download and read back each part that differs (exit "
-         "status below); Ctrl-C stops after the running part",
+         "bring the car to the release file RELEASE: checked against the store, surveyed and "
+         "planned, then each part that differs downloaded and read back; Ctrl-C stops it "
+         "(exit status below)",
          {{"--dry-run", nullptr, "show the plan and stop (exit 5 when parts differ)", nullptr,
            &Args::dryRun},
           {"-o", "FILE|DIR", "write the record (a folder gets a dated name; JSON with --json)",
