@@ -227,7 +227,7 @@ TEST_F(UpdateTest, ReleaseThatCannotBeUsedIsRefusedBeforeAnyUnitIsAsked) {
     EXPECT_EQ(net->Unit(3).requests + net->Unit(7).requests + net->Unit(1).requests, requests);
 }
 
-TEST_F(UpdateTest, AbsentUnitStopsThePlanWithItsName) {
+TEST_F(UpdateTest, AbsentOrSilentUnitStopsThePlanWithItsName) {
     std::ofstream(release_) << kRelease << "[SDS2]\nData = 2.5\n";
     Result r = Ctl({"update", release_, "--yes"});
     EXPECT_EQ(r.code, 1);
@@ -237,6 +237,20 @@ TEST_F(UpdateTest, AbsentUnitStopsThePlanWithItsName) {
         << r.err;
     EXPECT_EQ(r.out.find("to download"), std::string::npos);
     EXPECT_EQ(signsim::LastOpenedNetwork()->Unit(7).downloadActive, false);
+
+    // A unit that falls silent while it is surveyed leaves its part "not read".
+    linkTimeouts_ = ZOZ::Communication::tLINK_TIMEOUTS{4000, 300, 300};
+    std::ofstream(release_) << kRelease;
+    Result silent = Ctl({"update", release_, "--yes"},
+                        Scenario("mute", std::string(kScenario) + "[EDS]\nsilent_after = 3\n"));
+    EXPECT_EQ(silent.code, 1) << silent.err;
+    EXPECT_TRUE(Has(silent.out, Row("EDS", "SIGN Application", "2.4     1.8     ----      not read")))
+        << silent.out;
+    EXPECT_NE(silent.err.find("zozctl: a unit stopped answering while it was surveyed; nothing "
+                              "was downloaded."),
+              std::string::npos)
+        << silent.err;
+    EXPECT_EQ(signsim::LastOpenedNetwork()->Unit(3).lastCommand, 0x07) << "SDS1 only surveyed";
 }
 
 // EDS falls silent in the middle of its application: SDS1's data stay done,
@@ -314,6 +328,32 @@ TEST_F(UpdateTest, CtrlCAbortsOrFinishesTheRunningPartThenStops) {
         EXPECT_EQ(Has(r.out, "Download is Aborted."), &c == cases);
         EXPECT_FALSE(interrupt_) << "the flag is taken";
     }
+}
+
+// Boot software is compared but never downloaded: a boot part that differs
+// stops the update before anything is sent. An interface that cannot be
+// opened is exit 3.
+TEST_F(UpdateTest, DifferingBootStopsThePlanAndNoInterfaceIsExitThree) {
+    MakeSdsSet(StoreSet(2, "1.1"), 64, "", "QM37Boot.mot");  // one S-record file from address 0
+    std::ofstream(release_) << kRelease << "[IIS1]\nBoot = 1.1\n";
+    auto net = Open();
+    Result r = Ctl({"update", release_, "--yes"});
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_TRUE(Has(r.out, Row("IIS1", "SIGN Boot", "1.1     1.1     " +
+                                                      CrcText(*net->AreaCrc(1, 0x20)) +
+                                                      "      differs (boot is not downloaded)")))
+        << r.out;
+    EXPECT_NE(r.err.find("zozctl: boot software differs from the release; the ZOZ does not "
+                         "download boot software, so nothing was downloaded."),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.asked.empty());
+    EXPECT_EQ(net->Unit(3).lastCommand, 0x07) << r.out << r.err;
+    EXPECT_EQ(net->Unit(7).lastCommand, 0x07);
+
+    Result none = Ctl({"update", release_, "--yes"}, "nonsense");
+    EXPECT_EQ(none.code, 3);
+    EXPECT_EQ(none.err, "Could not open network interface.\n");
 }
 
 }  // namespace

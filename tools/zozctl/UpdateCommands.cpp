@@ -101,6 +101,7 @@ private:
     std::vector<PartRun> mRuns;
     std::map<int32_t, bool> mSilent;  // units that failed by the link: asked nothing more
     bool mInterrupted = false;        // Ctrl-C came during the run
+    bool mPlanRefused = false;        // the plan cannot be carried out: nothing is downloaded
 };
 
 // The units the release names: each answers, and its named parts are read.
@@ -167,6 +168,7 @@ int Update::Plan(bool dryRun) {
     mCtx.fields["toDownload"] = toDownload;
     mCtx.Line(std::to_string(toDownload) + " of " + std::to_string(mRuns.size()) +
               " parts to download.");
+    mPlanRefused = notRead || boot;
     if (notRead) {
         mCtx.Message("zozctl: a unit stopped answering while it was surveyed; nothing was "
                      "downloaded.");
@@ -287,7 +289,7 @@ int Update::Run(bool dryRun) {
         mCtx.fields["verdict"] = verdict;
         return kDone;
     }
-    if (dryRun || count == 0 || planned != kMismatch) {
+    if (mPlanRefused || dryRun || count == 0 || planned != kMismatch) {
         mCtx.fields["verdict"] = "The car is not at release " + mRelease.name + ".";
         return planned;
     }
