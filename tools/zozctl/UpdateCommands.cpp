@@ -241,17 +241,20 @@ int Update::Download(PartRun& r, int index, int count) {
         mSilent[p.unit] = true;
         r.leftCrc.reset();
         r.leftVersion.reset();
-        return finish(rc, rc == kNoInterface ? kComOpenError : "the unit stopped answering at " +
-                                                                   std::to_string(o.bytes) + " / " +
-                                                                   std::to_string(o.bytesMax) +
-                                                                   " bytes");
+        const std::string at = std::to_string(o.bytes) + " / " + std::to_string(o.bytesMax) + " bytes";
+        const bool silence = o.boundPassed || (o.last && o.last->iResult == RSP_NO_RESPONSE);
+        return finish(rc, rc == kNoInterface ? std::string(kComOpenError)
+                          : o.end == DownloadFlow::End::Failed ? "the link refused the download request"
+                          : silence ? "the unit stopped answering at " + at
+                                    : "the download ended at " + at + " without the unit's completion");
     }
     mCtx.Line(kDlCompleted);
     if (int rc = WaitForUnit(p.unit)) {
         mSilent[p.unit] = true;
         r.leftCrc.reset();
         r.leftVersion.reset();
-        return finish(rc, "the unit did not answer after its download");
+        return finish(rc, rc == kNoInterface ? kComOpenError
+                                             : "the unit did not answer after its download");
     }
     std::string board;
     if (int rc = ReadBoardCrc(mCtx, p.unit, CrcTypeOfKind(p.kind), board)) {
