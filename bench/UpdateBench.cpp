@@ -59,7 +59,8 @@ struct Bench {
         ctltest::MakeSdsSet(store / "SIGNSDS/2.5", 81, "2.5");
         ctltest::MakeAppSet(store / "SIGNAPP/2.4", 82, "2.4");
         release = (root / "release.ini").string();
-        std::ofstream(release) << "[Release]\nName = B1\n[SDS1]\nData = 2.5\n[EDS]\nApplication = 2.4\n";
+        std::ofstream(release)
+            << "[Release]\nName = B1\n[SDS1]\nData = 2.5\n[EDS]\nApplication = 2.4\n";
     }
     ~Bench() { fs::remove_all(root); }
 
@@ -91,7 +92,8 @@ void BM_Update(benchmark::State& state) {
         state.PauseTiming();
         const std::string car = b.FreshCar();
         state.ResumeTiming();
-        if (b.Ctl(car, {"update", b.release}) != 0) state.SkipWithError("update did not reach the release");
+        if (b.Ctl(car, {"update", b.release}) != 0)
+            state.SkipWithError("update did not reach the release");
     }
 }
 
@@ -110,7 +112,11 @@ void BM_SingleCommands(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Update)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_SingleCommands)->Iterations(1)->Repetitions(5)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SingleCommands)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +21,9 @@
 namespace ctltest {
 namespace {
 
+using ZOZ::SoftPart;
 using zozctl::Release;
 using zozctl::ReleaseProblem;
-using ZOZ::SoftPart;
 
 std::vector<std::string> Texts(const std::vector<ReleaseProblem>& problems) {
     std::vector<std::string> out;
@@ -34,18 +34,18 @@ std::vector<std::string> Texts(const std::vector<ReleaseProblem>& problems) {
 
 TEST(ReleaseFile, NamesEachPartInTheCarsOrderWithItsKindAndLine) {
     Release r;
-    const auto problems = zozctl::ParseRelease(platform::ProfileFile::Parse(
-                                                   "; release for the RX-9 fleet\r\n"
-                                                   "[Release]\r\n"
-                                                   "Name = 2026-12 spring\r\n"
-                                                   "[eds]\r\n"
-                                                   "data = \"1.7\"\r\n"
-                                                   "Application=2.4\r\n"
-                                                   "[SDS1]\r\n"
-                                                   "Data = 2.5\r\n"
-                                                   "[IIS2]\r\n"
-                                                   "Boot = 1.1\r\n"),
-                                               r);
+    const auto problems =
+        zozctl::ParseRelease(platform::ProfileFile::Parse("; release for the RX-9 fleet\r\n"
+                                                          "[Release]\r\n"
+                                                          "Name = 2026-12 spring\r\n"
+                                                          "[eds]\r\n"
+                                                          "data = \"1.7\"\r\n"
+                                                          "Application=2.4\r\n"
+                                                          "[SDS1]\r\n"
+                                                          "Data = 2.5\r\n"
+                                                          "[IIS2]\r\n"
+                                                          "Boot = 1.1\r\n"),
+                             r);
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(Texts(problems));
     EXPECT_EQ(r.name, "2026-12 spring");
     struct Want {
@@ -120,8 +120,8 @@ TEST(ReleaseFile, StoreCheckListsEverySetThatCannotBeUsed) {
     fs::remove_all(root);
     const uint16_t appCrc = MakeAppSet(root / "SIGNAPP/2.3", 3);
     MakeAppSet(root / "SIGNAPP/2.4", 4);
-    fs::remove(root / "SIGNAPP/2.4/ORVA_SN.NRI");                // cut short
-    fs::create_directories(root / "SIGNSDS/2.5/SDS.mot");       // a folder where a file belongs
+    fs::remove(root / "SIGNAPP/2.4/ORVA_SN.NRI");          // cut short
+    fs::create_directories(root / "SIGNSDS/2.5/SDS.mot");  // a folder where a file belongs
     const uint16_t edsCrc = MakeSdsSet(root / "eds", 5);
     fs::create_directories(root / "SIGNEDS/1.7");
     // An EDS data set is an S-record file like the SDS one, at the same addresses.
@@ -141,15 +141,15 @@ TEST(ReleaseFile, StoreCheckListsEverySetThatCannotBeUsed) {
     auto store = std::make_unique<ZOZ::Communication::tSOFT_DOWN_STORE>();
     const auto problems = zozctl::CheckReleaseSets(r, root.string(), *info, *store);
     const std::string s = root.string();
-    EXPECT_EQ(Texts(problems),
-              (std::vector<std::string>{
-                  "r.ini:5: SIGN IIS Data 3.1 is not in the store (no folder " + s +
-                      "/SIGNIIS/3.1)",
-                  "r.ini:9: SIGN Application 2.4 is not whole: " + s +
-                      "/SIGNAPP/2.4/ORVA_SN.NRI is missing",
-                  "r.ini:10: SIGN SDS Data 2.5 cannot be read into an image (This file cannot be "
-                  "used for SW DOWNLOAD.)",
-              }));
+    EXPECT_EQ(
+        Texts(problems),
+        (std::vector<std::string>{
+            "r.ini:5: SIGN IIS Data 3.1 is not in the store (no folder " + s + "/SIGNIIS/3.1)",
+            "r.ini:9: SIGN Application 2.4 is not whole: " + s +
+                "/SIGNAPP/2.4/ORVA_SN.NRI is missing",
+            "r.ini:10: SIGN SDS Data 2.5 cannot be read into an image (This file cannot be "
+            "used for SW DOWNLOAD.)",
+        }));
     ASSERT_EQ(r.parts.size(), 6u);
     EXPECT_EQ(r.parts[0].setCrc, appCrc);  // IIS1 application
     EXPECT_EQ(r.parts[2].setCrc, appCrc);  // IIS2 application

@@ -74,8 +74,8 @@ TEST(UpdatePlanRule, APartIsAtReleaseOnlyWithItsVersionAndTheSetsCrc) {
     } cases[] = {
         {part, "2.5", "1A2B", PlanState::AtRelease},
         {part, "2.5", "1a2b", PlanState::AtRelease},
-        {part, "2.4", "1A2B", PlanState::ToDownload},   // the set under another name
-        {part, "2.5", "1A2C", PlanState::ToDownload},   // the version, but not its software
+        {part, "2.4", "1A2B", PlanState::ToDownload},  // the set under another name
+        {part, "2.5", "1A2C", PlanState::ToDownload},  // the version, but not its software
         {part, "2.5", "", PlanState::ToDownload},
         {part, std::nullopt, "1A2B", PlanState::NotRead},
         {part, "2.5", std::nullopt, PlanState::NotRead},
@@ -96,14 +96,16 @@ TEST_F(UpdateTest, BringsBothUnitsToTheReleaseAndASecondRunPlansNothing) {
     EXPECT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_GE(lines.size(), 8u) << r.out;
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(ZOZ update \d\d-\d\d-\d{4} \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(lines[0], std::regex(R"(ZOZ update \d\d-\d\d-\d{4} \d\d:\d\d:\d\d)")));
     EXPECT_EQ(lines[1], "Release R1 (" + release_ + ")");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
-              (std::vector<std::string>{
-                  "UNIT  PART              RELEASE FOUND   CRC       PLAN",
-                  Row("SDS1", "SIGN SDS Data", "2.5     2.4     " + sdsFound + "      to download"),
-                  Row("EDS", "SIGN Application", "2.4     1.8     " + appFound + "      to download"),
-                  "2 of 2 parts to download."}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+        (std::vector<std::string>{
+            "UNIT  PART              RELEASE FOUND   CRC       PLAN",
+            Row("SDS1", "SIGN SDS Data", "2.5     2.4     " + sdsFound + "      to download"),
+            Row("EDS", "SIGN Application", "2.4     1.8     " + appFound + "      to download"),
+            "2 of 2 parts to download."}));
     // Parts in the car's order, each with the overall count beside its bar.
     const size_t part1 = r.out.find("Part 1 of 2: SDS1 SIGN SDS Data 2.5\n");
     const size_t part2 = r.out.find("Part 2 of 2: EDS SIGN Application 2.4\n");
@@ -113,7 +115,8 @@ TEST_F(UpdateTest, BringsBothUnitsToTheReleaseAndASecondRunPlansNothing) {
     EXPECT_TRUE(Has(r.out, "part 1 of 2  4660 / 4660 Bytes  ROM Data Downloading...")) << r.out;
     EXPECT_TRUE(Has(r.out, "part 2 of 2  163840 / 163840 Bytes  ROM Data Downloading..."));
     // EDS restarts with its new application before it is read back.
-    const size_t waiting = r.out.find("Waiting for EDS to answer after its restart (at most 120 s)...");
+    const size_t waiting =
+        r.out.find("Waiting for EDS to answer after its restart (at most 120 s)...");
     ASSERT_NE(waiting, std::string::npos) << r.out;
     EXPECT_LT(part2, waiting);
     EXPECT_TRUE(Has(r.out, "EDS SIGN Application: " + Reading("2.4", CrcText(appCrc_))));
@@ -156,8 +159,9 @@ TEST_F(UpdateTest, BringsBothUnitsToTheReleaseAndASecondRunPlansNothing) {
     // The JSON record is in the folder under a dated name.
     ASSERT_TRUE(j.contains("file"));
     const std::string file = j["file"];
-    EXPECT_TRUE(std::regex_match(fs::path(file).filename().string(),
-                                 std::regex(R"(LOG_CAR_UPDATE_\d\d-\d\d-\d{4}_\d\d-\d\d-\d\d\.JSON)")))
+    EXPECT_TRUE(
+        std::regex_match(fs::path(file).filename().string(),
+                         std::regex(R"(LOG_CAR_UPDATE_\d\d-\d\d-\d{4}_\d\d-\d\d-\d\d\.JSON)")))
         << file;
     const json rec = json::parse(ReadAll(file));
     EXPECT_EQ(rec["release"]["name"], "R1");
@@ -210,11 +214,15 @@ TEST_F(UpdateTest, ReleaseThatCannotBeUsedIsRefusedBeforeAnyUnitIsAsked) {
         Result r = Ctl(args);
         EXPECT_EQ(r.code, 4) << r.err;
         const std::string store = (home_ / "RX9ZOZ/Software").string();
-        EXPECT_EQ(r.err, "zozctl: " + bad + ":4: SIGN SDS Data 2.6 is not in the store (no folder " +
-                             store + "/SIGNSDS/2.6)\n"
-                             "zozctl: " + bad + ":6: SIGN Application 2.6 is not whole: " + store +
+        EXPECT_EQ(r.err, "zozctl: " + bad +
+                             ":4: SIGN SDS Data 2.6 is not in the store (no folder " + store +
+                             "/SIGNSDS/2.6)\n"
+                             "zozctl: " +
+                             bad + ":6: SIGN Application 2.6 is not whole: " + store +
                              "/SIGNAPP/2.6/ORVA_SN.NRI is missing\n"
-                             "zozctl: " + bad + ":8: unknown key App in [IIS1]: Application, Boot or Data\n"
+                             "zozctl: " +
+                             bad +
+                             ":8: unknown key App in [IIS1]: Application, Boot or Data\n"
                              "zozctl: the release cannot be used; no unit was asked anything.\n");
         if (*asJson) {
             const json j = r.Json();
@@ -244,7 +252,8 @@ TEST_F(UpdateTest, AbsentOrSilentUnitStopsThePlanWithItsName) {
     Result silent = Ctl({"update", release_, "--yes"},
                         Scenario("mute", std::string(kScenario) + "[EDS]\nsilent_after = 3\n"));
     EXPECT_EQ(silent.code, 1) << silent.err;
-    EXPECT_TRUE(Has(silent.out, Row("EDS", "SIGN Application", "2.4     1.8     ----      not read")))
+    EXPECT_TRUE(
+        Has(silent.out, Row("EDS", "SIGN Application", "2.4     1.8     ----      not read")))
         << silent.out;
     EXPECT_NE(silent.err.find("zozctl: a unit stopped answering while it was surveyed; nothing "
                               "was downloaded."),
@@ -306,8 +315,8 @@ TEST_F(UpdateTest, CtrlCAbortsOrFinishesTheRunningPartThenStops) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
-        const std::string device = Scenario(std::string("slow") + std::to_string(&c - cases),
-                                            "[all]\nresponse_ms = 5\n");
+        const std::string device =
+            Scenario(std::string("slow") + std::to_string(&c - cases), "[all]\nresponse_ms = 5\n");
         interrupt_ = false;
         bool pressed = false;
         onOut_ = [this, &c, &pressed](const std::string& out) {
@@ -339,9 +348,9 @@ TEST_F(UpdateTest, DifferingBootStopsThePlanAndNoInterfaceIsExitThree) {
     auto net = Open();
     Result r = Ctl({"update", release_, "--yes"});
     EXPECT_EQ(r.code, 5) << r.err;
-    EXPECT_TRUE(Has(r.out, Row("IIS1", "SIGN Boot", "1.1     1.1     " +
-                                                      CrcText(*net->AreaCrc(1, 0x20)) +
-                                                      "      differs (boot is not downloaded)")))
+    EXPECT_TRUE(Has(r.out, Row("IIS1", "SIGN Boot",
+                               "1.1     1.1     " + CrcText(*net->AreaCrc(1, 0x20)) +
+                                   "      differs (boot is not downloaded)")))
         << r.out;
     EXPECT_NE(r.err.find("zozctl: boot software differs from the release; the ZOZ does not "
                          "download boot software, so nothing was downloaded."),

@@ -58,13 +58,14 @@ int Survey::Take(int32_t unit, UnitRecord& r, const Scope& scope) {
     int rc = kDone;
     if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
         id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
-        r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
+        r.unitId =
+            Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
     if (rc == kNoInterface) return rc;
     if (rc != kDone) return settle();
 
     if (auto soft = AskVersions(Request(unit, PTN_SOFT_VER, 2), rc)) {
-        const auto rows = zVersionRows(soft->data.data(),
-                                       static_cast<int32_t>(soft->data.size()), unit);
+        const auto rows =
+            zVersionRows(soft->data.data(), static_cast<int32_t>(soft->data.size()), unit);
         if (rows.size() == 2) {
             r.software[0].version = zVersionFromStoreRow(rows[0]);
             r.software[1].version = zVersionFromStoreRow(rows[1]);
@@ -73,8 +74,8 @@ int Survey::Take(int32_t unit, UnitRecord& r, const Scope& scope) {
     if (rc == kNoInterface) return rc;
     if (rc != kDone) return settle();
     if (auto data = AskVersions(Request(unit, PTN_DATA_VER, 2), rc)) {
-        const auto rows = zVersionRows(data->data.data(),
-                                       static_cast<int32_t>(data->data.size()), unit);
+        const auto rows =
+            zVersionRows(data->data.data(), static_cast<int32_t>(data->data.size()), unit);
         if (rows.size() == 1) r.software[2].version = zVersionFromStoreRow(rows[0]);
     }
     if (rc == kNoInterface) return rc;
@@ -118,8 +119,7 @@ void Survey::Compare(Software& s) {
     }
     // A version that is no folder name cannot be in the store (and must not
     // lead outside it).
-    if (!zCheckVersionName(*s.version).empty() ||
-        !zStoreVersionExists(mRoot, s.kind, *s.version)) {
+    if (!zCheckVersionName(*s.version).empty() || !zStoreVersionExists(mRoot, s.kind, *s.version)) {
         s.store = kNotInStore;
         return;
     }

@@ -38,8 +38,8 @@ struct DownloadOutcome {
     uint16_t setCrc = 0;         // CRC of the set as it was parsed for the download
     uint32_t bytes = 0, bytesMax = 0;
     std::string status;
-    bool boundPassed = false;   // the link stopped reporting (already said, link stopped)
-    bool interrupted = false;   // Ctrl-C came while it ran, aborted or not
+    bool boundPassed = false;  // the link stopped reporting (already said, link stopped)
+    bool interrupted = false;  // Ctrl-C came while it ran, aborted or not
 };
 
 // Prepares the checked set of `kind` (its files named in the image record

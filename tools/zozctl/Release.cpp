@@ -153,8 +153,9 @@ std::vector<ReleaseProblem> ParseRelease(const platform::ProfileFile& profile, R
                          const int ua = zUnitOf(a.unit)->index, ub = zUnitOf(b.unit)->index;
                          return ua != ub ? ua < ub : PartOrder(a.part) < PartOrder(b.part);
                      });
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const ReleaseProblem& a, const ReleaseProblem& b) { return a.line < b.line; });
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [](const ReleaseProblem& a, const ReleaseProblem& b) { return a.line < b.line; });
     return problems;
 }
 

@@ -71,7 +71,8 @@ std::string PartName(const ReleasePart& p) {
     return std::string(zUnitName(p.unit)) + " " + zSoftKind(p.kind)->displayName + " " + p.version;
 }
 
-std::string Reading(const std::optional<std::string>& version, const std::optional<std::string>& crc) {
+std::string Reading(const std::optional<std::string>& version,
+                    const std::optional<std::string>& crc) {
     char t[40];
     std::snprintf(t, sizeof t, "%-8sCRC %s", version ? version->c_str() : "-",
                   crc ? crc->c_str() : "----");
@@ -170,13 +171,15 @@ int Update::Plan(bool dryRun) {
               " parts to download.");
     mPlanRefused = notRead || boot;
     if (notRead) {
-        mCtx.Message("zozctl: a unit stopped answering while it was surveyed; nothing was "
-                     "downloaded.");
+        mCtx.Message(
+            "zozctl: a unit stopped answering while it was surveyed; nothing was "
+            "downloaded.");
         return kNoAnswer;
     }
     if (boot) {
-        mCtx.Message("zozctl: boot software differs from the release; the ZOZ does not download "
-                     "boot software, so nothing was downloaded.");
+        mCtx.Message(
+            "zozctl: boot software differs from the release; the ZOZ does not download "
+            "boot software, so nothing was downloaded.");
         return kMismatch;
     }
     if (dryRun && toDownload) mCtx.Line("Dry run: nothing was downloaded.");
@@ -193,7 +196,8 @@ int Update::WaitForUnit(int32_t unit) {
         if (present) {
             if (told) {
                 const double s = std::chrono::duration<double>(Clock::now() - start).count();
-                mCtx.Line(std::string(zUnitName(unit)) + " answers again after " + Seconds(s) + ".");
+                mCtx.Line(std::string(zUnitName(unit)) + " answers again after " + Seconds(s) +
+                          ".");
             }
             return kDone;
         }
@@ -224,10 +228,12 @@ int Update::Download(PartRun& r, int index, int count) {
         r.how = how;
         return rc;
     };
-    mCtx.Line("Part " + std::to_string(index) + " of " + std::to_string(count) + ": " + PartName(p));
+    mCtx.Line("Part " + std::to_string(index) + " of " + std::to_string(count) + ": " +
+              PartName(p));
     if (int rc = CheckSet(mCtx, p.setFolder, p.kind)) return finish(rc, "the set cannot be used");
-    const DownloadOutcome o = DriveDownload(
-        mCtx, p.unit, p.kind, "part " + std::to_string(index) + " of " + std::to_string(count) + "  ");
+    const DownloadOutcome o =
+        DriveDownload(mCtx, p.unit, p.kind,
+                      "part " + std::to_string(index) + " of " + std::to_string(count) + "  ");
     if (o.interrupted) mInterrupted = true;
     if (!o.prepared) return finish(kFileError, "the set cannot be used");
     if (o.end == DownloadFlow::End::Aborted) {
@@ -241,20 +247,22 @@ int Update::Download(PartRun& r, int index, int count) {
         mSilent[p.unit] = true;
         r.leftCrc.reset();
         r.leftVersion.reset();
-        const std::string at = std::to_string(o.bytes) + " / " + std::to_string(o.bytesMax) + " bytes";
+        const std::string at =
+            std::to_string(o.bytes) + " / " + std::to_string(o.bytesMax) + " bytes";
         const bool silence = o.boundPassed || (o.last && o.last->iResult == RSP_NO_RESPONSE);
-        return finish(rc, rc == kNoInterface ? std::string(kComOpenError)
-                          : o.end == DownloadFlow::End::Failed ? "the link refused the download request"
-                          : silence ? "the unit stopped answering at " + at
-                                    : "the download ended at " + at + " without the unit's completion");
+        return finish(rc,
+                      rc == kNoInterface                   ? std::string(kComOpenError)
+                      : o.end == DownloadFlow::End::Failed ? "the link refused the download request"
+                      : silence                            ? "the unit stopped answering at " + at
+                                : "the download ended at " + at + " without the unit's completion");
     }
     mCtx.Line(kDlCompleted);
     if (int rc = WaitForUnit(p.unit)) {
         mSilent[p.unit] = true;
         r.leftCrc.reset();
         r.leftVersion.reset();
-        return finish(rc, rc == kNoInterface ? kComOpenError
-                                             : "the unit did not answer after its download");
+        return finish(
+            rc, rc == kNoInterface ? kComOpenError : "the unit did not answer after its download");
     }
     std::string board;
     if (int rc = ReadBoardCrc(mCtx, p.unit, CrcTypeOfKind(p.kind), board)) {
@@ -272,20 +280,21 @@ int Update::Download(PartRun& r, int index, int count) {
     mCtx.Line(std::string(zUnitName(p.unit)) + " " + zSoftKind(p.kind)->displayName + ": " +
               Reading(version, board));
     if (!CrcEquals(board, p.setCrc))
-        return finish(kMismatch, "the unit holds CRC " + board + ", the set's is " + Hex4(p.setCrc));
+        return finish(kMismatch,
+                      "the unit holds CRC " + board + ", the set's is " + Hex4(p.setCrc));
     if (version != p.version)
-        return finish(kMismatch, "the unit reports version " + version.value_or("-") +
-                                     " after the download");
+        return finish(kMismatch,
+                      "the unit reports version " + version.value_or("-") + " after the download");
     return finish(kDone, "");
 }
-
 
 int Update::Run(bool dryRun) {
     if (int rc = Survey()) return rc;
     const int planned = Plan(dryRun);
-    const int count = static_cast<int>(
-        std::count_if(mRuns.begin(), mRuns.end(),
-                      [](const PartRun& r) { return r.plan.state == PlanState::ToDownload; }));
+    const int count =
+        static_cast<int>(std::count_if(mRuns.begin(), mRuns.end(), [](const PartRun& r) {
+            return r.plan.state == PlanState::ToDownload;
+        }));
     if (planned == kDone) {
         const std::string verdict = "The car is at release " + mRelease.name + ".";
         mCtx.Line(verdict);
@@ -379,7 +388,8 @@ int Update::Verdict(int stopRc) {
             j["started"] = r.started;
             j["seconds"] = r.seconds;
         }
-        j["found"] = {{"version", Optional(r.plan.foundVersion)}, {"crc", Optional(r.plan.foundCrc)}};
+        j["found"] = {{"version", Optional(r.plan.foundVersion)},
+                      {"crc", Optional(r.plan.foundCrc)}};
         j["left"] = {{"version", Optional(r.leftVersion)}, {"crc", Optional(r.leftCrc)}};
         j["atRelease"] = at;
         parts.push_back(std::move(j));
@@ -422,8 +432,8 @@ int WriteUpdateRecord(Context& ctx, const std::string& target, const std::string
     const std::string ext = ctx.json ? "json" : "txt";
     std::string file = target;
     if (fs::is_directory(target, ec)) {
-        file = (fs::path(target) / ("LOG_CAR_UPDATE_" + date + "_" + stamp + "." +
-                                    (ctx.json ? "JSON" : "TXT")))
+        file = (fs::path(target) /
+                ("LOG_CAR_UPDATE_" + date + "_" + stamp + "." + (ctx.json ? "JSON" : "TXT")))
                    .string();
     } else if (!fs::path(target).has_extension()) {
         file += "." + ext;
@@ -454,8 +464,9 @@ int RunUpdate(Context& ctx, const Args& args) {
     std::vector<ReleaseProblem> sets =
         CheckReleaseSets(release, ctx.session.StoreRoot(), app.stCrcInfo, app.stDownStore);
     problems.insert(problems.end(), sets.begin(), sets.end());
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const ReleaseProblem& a, const ReleaseProblem& b) { return a.line < b.line; });
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [](const ReleaseProblem& a, const ReleaseProblem& b) { return a.line < b.line; });
     ctx.fields["release"] = {{"name", release.name}, {"file", file}};
     if (!problems.empty()) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

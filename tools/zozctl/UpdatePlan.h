@@ -33,6 +33,7 @@ const char* PlanText(PlanState state);
 
 // "SDS1  SIGN SDS Data     2.5     2.4     CRC 1A2B  to download"
 std::string PlanRow(const PlannedPart& p);
-inline constexpr const char* kPlanHeading = "UNIT  PART              RELEASE FOUND   CRC       PLAN";
+inline constexpr const char* kPlanHeading =
+    "UNIT  PART              RELEASE FOUND   CRC       PLAN";
 
 }  // namespace zozctl
