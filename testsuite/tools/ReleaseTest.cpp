@@ -160,3 +160,35 @@ TEST(ReleaseFile, StoreCheckListsEverySetThatCannotBeUsed) {
 
 }  // namespace
 }  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+// A file that lost its tail still parses into an image (the parsers skip
+// what they cannot read): its records tell.
+TEST(ReleaseFile, AFileCutShortIsToldByItsRecords) {
+    struct Case {
+        const char* text;
+        bool intelHex;
+        std::string reason;
+    } cases[] = {
+        {"S0030000FC\r\nS20800000001020304ED\r\nS9030000FC\r\n", false, ""},
+        {"S20800000001020304ED\n\n  \nS804000000FB\n", false, ""},
+        {"S20800000001020304ED\n", false, "no end record after line 1"},
+        {"S20800000001020304ED\nS9030000FC\nS20800000001020304ED\n", false,
+         "no end record after line 3"},
+        {"S20800000001020304ED\nS2080000000102\nS9030000FC\n", false, "line 2 is a damaged record"},
+        {"S20800000001020304EC\nS9030000FC\n", false, "line 1 has a wrong checksum"},
+        {"S2080000000102G304ED\nS9030000FC\n", false, "line 1 is a damaged record"},
+        {":0400000001020304F2\r\n:00000001FF\r\n", true, ""},
+        {":0400000001020304F2\r\n", true, "no end record after line 1"},
+        {":0400000001020304F2\r\n:040004000102\r\n", true, "line 2 is a damaged record"},
+        {":0400000001020304F3\r\n:00000001FF\r\n", true, "line 1 has a wrong checksum"},
+        {"", false, "no end record after line 0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zozctl::CutShortReason(c.text, c.intelHex), c.reason) << c.text;
+}
+
+}  // namespace
+}  // namespace ctltest

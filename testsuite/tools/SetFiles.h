@@ -122,6 +122,7 @@ inline uint16_t MakeSdsSet(const fs::path& folder, uint32_t seed, const std::str
         const size_t n = std::min<size_t>(32, data.size() - at);
         mot << S2(static_cast<uint32_t>(at), data.data() + at, n) << "\n";
     }
+    mot << "S9030000FC\n";
     std::vector<uint8_t> region(0x20000, 0xFF);
     std::copy(data.begin(), data.end(), region.begin());
     return ZOZ::zCalcCRC16(region.data(), static_cast<uint32_t>(region.size()), 0);

@@ -201,8 +201,10 @@ TEST_F(UpdateTest, DryRunShowsThePlanAndSendsOnlyTheSurveysRequests) {
 // A release that cannot be used is refused with every problem, before any
 // unit is asked anything.
 TEST_F(UpdateTest, ReleaseThatCannotBeUsedIsRefusedBeforeAnyUnitIsAsked) {
+    // A set whose second file lost its tail on the way, in the middle of a record.
     MakeAppSet(StoreSet(1, "2.6"), 63, "2.6");
-    fs::remove(StoreSet(1, "2.6") / "ORVA_SN.NRI");
+    const fs::path nri = StoreSet(1, "2.6") / "ORVA_SN.NRI";
+    fs::resize_file(nri, fs::file_size(nri) / 2 + 7);
     auto net = Open();
     const int requests = net->Unit(3).requests + net->Unit(7).requests + net->Unit(1).requests;
     const std::string bad = (root_ / "bad.ini").string();
@@ -214,16 +216,17 @@ TEST_F(UpdateTest, ReleaseThatCannotBeUsedIsRefusedBeforeAnyUnitIsAsked) {
         Result r = Ctl(args);
         EXPECT_EQ(r.code, 4) << r.err;
         const std::string store = (home_ / "RX9ZOZ/Software").string();
-        EXPECT_EQ(r.err, "zozctl: " + bad +
-                             ":4: SIGN SDS Data 2.6 is not in the store (no folder " + store +
-                             "/SIGNSDS/2.6)\n"
-                             "zozctl: " +
-                             bad + ":6: SIGN Application 2.6 is not whole: " + store +
-                             "/SIGNAPP/2.6/ORVA_SN.NRI is missing\n"
-                             "zozctl: " +
-                             bad +
-                             ":8: unknown key App in [IIS1]: Application, Boot or Data\n"
-                             "zozctl: the release cannot be used; no unit was asked anything.\n");
+        EXPECT_EQ(r.err,
+                  "zozctl: " + bad + ":4: SIGN SDS Data 2.6 is not in the store (no folder " +
+                      store +
+                      "/SIGNSDS/2.6)\n"
+                      "zozctl: " +
+                      bad + ":6: SIGN Application 2.6 is not whole: " + store +
+                      "/SIGNAPP/2.6/ORVA_SN.NRI is cut short (line 1025 is a damaged record)\n"
+                      "zozctl: " +
+                      bad +
+                      ":8: unknown key App in [IIS1]: Application, Boot or Data\n"
+                      "zozctl: the release cannot be used; no unit was asked anything.\n");
         if (*asJson) {
             const json j = r.Json();
             ASSERT_EQ(j["problems"].size(), 3u);

@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "link/Units.h"
 #include "software/SetDownloadData.h"
@@ -40,7 +43,91 @@ int PartOrder(SoftPart p) {
     return p == SoftPart::Application ? 0 : p == SoftPart::Boot ? 1 : 2;
 }
 
+int HexDigit(char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
+
+// The bytes of a record's hexadecimal text, or nothing when it is not
+// hexadecimal throughout.
+std::optional<std::vector<int>> HexBytes(std::string_view text) {
+    if (text.size() % 2) return std::nullopt;
+    std::vector<int> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes.push_back(hi * 16 + lo);
+    }
+    return bytes;
+}
+
 }  // namespace
+
+std::string CutShortReason(const std::string& text, bool intelHex) {
+    // The parsers skip what they cannot read, so a file that lost its tail
+    // (an interrupted copy) still yields an image and a CRC: only the records
+    // themselves tell. Every record must be whole (its count and checksum
+    // right) and the file must end with its end record.
+    int number = 0;
+    bool ended = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++number;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        if (line.empty()) continue;
+        const std::string at = "line " + std::to_string(number);
+        std::optional<std::vector<int>> bytes;
+        if (intelHex) {
+            if (line.front() != ':') continue;
+            bytes = HexBytes(line.substr(1));
+            if (!bytes || bytes->size() < 5 ||
+                static_cast<size_t>((*bytes)[0]) + 5 != bytes->size())
+                return at + " is a damaged record";
+            int sum = 0;
+            for (int b : *bytes)
+                sum += b;
+            if (sum & 0xFF) return at + " has a wrong checksum";
+            ended = (*bytes)[3] == 0x01;
+        } else {
+            if (line.size() < 2 || line[0] != 'S' || HexDigit(line[1]) < 0) continue;
+            bytes = HexBytes(line.substr(2));
+            if (!bytes || bytes->size() < 2 ||
+                static_cast<size_t>((*bytes)[0]) + 1 != bytes->size())
+                return at + " is a damaged record";
+            int sum = 0;
+            for (int b : *bytes)
+                sum += b;
+            if ((sum & 0xFF) != 0xFF) return at + " has a wrong checksum";
+            ended = line[1] == '7' || line[1] == '8' || line[1] == '9';
+        }
+    }
+    return ended ? "" : "no end record after line " + std::to_string(number);
+}
+
+std::string FirstCutShortFile(const _tCRC_INFO& info, int fileCount) {
+    for (int i = 0; i < fileCount; ++i) {
+        const std::string& file = info.strFile[i];
+        std::error_code ec;
+        // What cannot be read as a file the image reader reports, with its reason.
+        if (!fs::is_regular_file(file, ec)) continue;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) continue;
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        const bool intelHex =
+            file.size() >= 4 && strcasecmp(file.c_str() + file.size() - 4, ".NRI") == 0;
+        if (std::string why = CutShortReason(text, intelHex); !why.empty())
+            return file + " is cut short (" + why + ")";
+    }
+    return "";
+}
 
 std::string ProblemText(const std::string& file, const ReleaseProblem& p) {
     return file + (p.line > 0 ? ":" + std::to_string(p.line) : std::string()) + ": " + p.reason;
@@ -192,6 +279,8 @@ std::vector<ReleaseProblem> CheckReleaseSets(Release& release, const std::string
                 for (int i = 0; i < kind->fileCount && missing.empty(); ++i)
                     if (!fs::exists(info.strFile[i])) missing = info.strFile[i];
                 v.reason = what + " is not whole: " + missing + " is missing";
+            } else if (std::string cut = FirstCutShortFile(info, kind->fileCount); !cut.empty()) {
+                v.reason = what + " is not whole: " + cut;
             } else if (zSoftParseRunning()) {
                 v.reason = std::string(kParseBusyMsg);
             } else if (!zCheckCRC(info, quiet, p.kind)) {

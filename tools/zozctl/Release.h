@@ -69,4 +69,12 @@ std::vector<ReleaseProblem> CheckReleaseSets(Release& release, const std::string
                                              ZOZ::_tCRC_INFO& info,
                                              ZOZ::Communication::tSOFT_DOWN_STORE& scratch);
 
+// Whether a set's file is whole: every S-record (or, for Intel HEX, every
+// record) with its count and checksum right, and an end record last (S7, S8
+// or S9; the end-of-file record). "" when whole, else where it is not.
+std::string CutShortReason(const std::string& text, bool intelHex);
+// The first of the set's files (info.strFile) that is not whole, with the
+// reason; "" when all are.
+std::string FirstCutShortFile(const ZOZ::_tCRC_INFO& info, int fileCount);
+
 }  // namespace zozctl
