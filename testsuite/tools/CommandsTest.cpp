@@ -72,6 +72,9 @@ TEST_F(CtlTest, WrongUsageExitsTwoWithTheReason) {
         {{"verify", "EDS", "--kind", "4", set}, "is not for EDS"},
         {{"verify", "EDS", "--kind", "1", set, "--version", "1.0"}, "unexpected argument"},
         {{"survey", "now"}, "unexpected argument now"},
+        {{"update"}, "missing RELEASE"},
+        {{"update", "r.ini", "now"}, "unexpected argument now"},
+        {{"update", "r.ini", "--kind", "1"}, "unknown option --kind"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
