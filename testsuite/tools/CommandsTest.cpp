@@ -406,6 +406,24 @@ TEST_F(CtlTest, InterruptBeforeTheAbortPointAbortsTheDownload) {
     EXPECT_LT(net->Unit(7).downloadReceived, 0x28000u);
 }
 
+// Ctrl-C past the abort point: said, and the download runs to its end.
+TEST_F(CtlTest, InterruptPastTheAbortPointLetsTheDownloadFinish) {
+    const uint16_t crc = MakeSdsSet(root_ / "sds", 12);
+    bool pressed = false;
+    onOut_ = [this, &pressed](const std::string& out) {
+        if (!pressed && out.find("4660 / 4660 Bytes  ROM Data Downloading...") != std::string::npos)
+            interrupt_ = pressed = true;
+    };
+    Result r = Ctl({"download", "SDS1", "--kind", "4", (root_ / "sds").string(), "--yes"});
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "zozctl: past 98 %, the download can no longer be aborted.\n");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Download completed.");
+    EXPECT_EQ(signsim::LastOpenedNetwork()->AreaCrc(3, 0x60), crc);
+}
+
 // ---- verify ----
 
 TEST_F(CtlTest, VerifyMatchesTheDownloadedSetAndNotAnother) {
