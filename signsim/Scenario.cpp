@@ -268,7 +268,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
             });
         } else if (key == "response_ms" || key == "self_test_ms" || key == "crc_ms" ||
                    key == "erase_ms" || key == "write_ms" || key == "complete_ms" ||
-                   key == "delay_ms" || key == "hold_ms") {
+                   key == "delay_ms" || key == "hold_ms" || key == "restart_ms") {
             if (!parseUnsigned(value, 3600000, v)) return bad("milliseconds up to 3600000");
             auto ms = static_cast<uint32_t>(v);
             each([&](UnitConfig& u, UnitDraft& d) {
@@ -279,6 +279,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, const std::string
                 if (key == "write_ms") u.writeMs = ms;
                 if (key == "complete_ms") u.completeMs = ms;
                 if (key == "delay_ms") u.faults.delayMs = ms;
+                if (key == "restart_ms") u.faults.restartMs = ms;
                 if (key == "hold_ms") u.faults.holdMs = ms, d.holdGiven = ms != 0;
             });
         } else if (key == "preload" || key == "absent" || key == "no_final_status") {

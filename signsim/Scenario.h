@@ -45,6 +45,8 @@ struct Faults {
     int repeatFirstBlock = 0;    // block 1 of the next N historical logs goes out twice,
                                  // the first ACK after it lost
     int silentAfter = 0;         // the unit serves N requests, then hears nothing (0: never)
+    uint32_t restartMs = 0;      // download: after "completed" the unit restarts, hearing
+                                 // nothing for this long (0: it carries on at once)
 };
 
 // One entry of a unit's historical log.

@@ -128,7 +128,7 @@ bool Unit::useCount(int& counter) {
 
 void Unit::OnMessage(const uint8_t* payload, size_t length) {
     const Faults& f = mConfig.faults;
-    if (f.absent || (f.silentAfter > 0 && mState.requests >= f.silentAfter)) {
+    if (f.absent || mRestarting || (f.silentAfter > 0 && mState.requests >= f.silentAfter)) {
         if (length >= 2 && payload[1] == STX) ++mState.unheardRequests;
         mHost.Trace(std::string(zUnitName(mConfig.node)) + " is absent: message unheard");
         return;
@@ -442,6 +442,7 @@ void Unit::downloadInfo(const uint8_t* data, size_t length) {
     mState.lastBlock = 0;
     mState.lastStatus = 0;
     mDownloadOffset = offset;
+    mDownloadStart = static_cast<uint32_t>(offset);
     mDownloadEnd = static_cast<uint32_t>(offset + total);
     mReceivedAll = 0;
     mDownloadFinished = false;
@@ -515,6 +516,54 @@ void Unit::downloadStatus(int status, uint64_t generation) {
     }
     mState.lastStatus = status;
     answer(0x0E, {static_cast<uint8_t>(status)});
+    if (status != 3) return;
+    takeVersionOfDownload();
+    if (const uint32_t ms = mConfig.faults.restartMs) {
+        // The unit boots its new software: deaf until it is up again.
+        mRestarting = true;
+        ++mState.restarts;
+        const uint64_t gen = ++mRestartGen;
+        mHost.Trace(std::string(zUnitName(mConfig.node)) + ": restarting for " +
+                    std::to_string(ms) + " ms (fault)");
+        mHost.Schedule(ms, [this, gen] {
+            if (gen == mRestartGen) mRestarting = false;
+        });
+    }
+}
+
+void Unit::takeVersionOfDownload() {
+    // Software names its own version: the tag "SWVER:" followed by "M.m"
+    // anywhere in what was written. Software without it leaves the version
+    // the unit reported before.
+    static constexpr char kTag[] = "SWVER:";
+    constexpr size_t kTagLen = sizeof kTag - 1;
+    const Bytes& a = areaBytes(mState.downloadArea);
+    const size_t end = std::min<size_t>(mDownloadOffset, a.size());
+    if (end < mDownloadStart + kTagLen + 3) return;
+    const auto first = a.begin() + static_cast<long>(mDownloadStart);
+    const auto last = a.begin() + static_cast<long>(end);
+    const auto at = std::search(first, last, kTag, kTag + kTagLen);
+    if (last - at < static_cast<long>(kTagLen + 3) || at[kTagLen + 1] != '.') return;
+    auto byteOf = [](uint8_t c) {
+        return c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0') : c;
+    };
+    const Version v{byteOf(at[kTagLen]), byteOf(at[kTagLen + 2])};
+    switch (mState.downloadArea) {
+        case Area::Application:
+            mConfig.app = v;
+            break;
+        case Area::Boot:
+            mConfig.boot = v;
+            break;
+        default:
+            if (mDownloadStart == 0xC0000) mConfig.iisData = v;
+            if (mDownloadStart == 0x80000) mConfig.sdsData = v;
+            if (mDownloadStart == 0x40000) mConfig.edsData = v;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: now runs version %c.%c", zUnitName(mConfig.node),
+                  at[kTagLen], at[kTagLen + 2]);
+    mHost.Trace(line);
 }
 
 void Unit::answer(uint8_t com, const Bytes& data, uint8_t emBase, uint16_t block, uint8_t nodeByte,

@@ -45,7 +45,8 @@ struct UnitState {
     int historyFramesSent = 0;
     // Traffic as the unit saw it.
     int requests = 0, acks = 0, naks = 0, answers = 0;
-    int unheardRequests = 0;  // request frames sent while absent or fallen silent
+    int unheardRequests = 0;  // request frames sent while absent, fallen silent or restarting
+    int restarts = 0;         // restarts after a download
     uint8_t lastCommand = 0;
 };
 
@@ -95,6 +96,7 @@ private:
     void downloadBlock(uint16_t block, const uint8_t* data, size_t length);
     void downloadStatus(int status, uint64_t generation);
     void logDownload(const std::string& line);
+    void takeVersionOfDownload();
     Bytes& areaBytes(Area area);
 
     UnitConfig mConfig;
@@ -117,6 +119,9 @@ private:
     uint32_t mDownloadEnd = 0;   // end of the announced range in its area
     uint64_t mReceivedAll = 0;   // every data byte of the download, past the end too
     bool mDownloadFinished = false;
+    uint32_t mDownloadStart = 0;  // where the download began in its area
+    bool mRestarting = false;
+    uint64_t mRestartGen = 0;
 };
 
 }  // namespace signsim

@@ -65,7 +65,9 @@ ProfileFile ProfileFile::Parse(const std::string& text) {
     ProfileFile profile;
     Section* current = nullptr;
     size_t start = 0;
+    int number = 0;
     while (start < text.size()) {
+        ++number;
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + start, end - start);
@@ -75,21 +77,29 @@ ProfileFile ProfileFile::Parse(const std::string& text) {
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            if (close == std::string_view::npos) continue;
+            if (close == std::string_view::npos) {
+                profile.other_.emplace_back(number, std::string(line));
+                continue;
+            }
             profile.sections_.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
             current = &profile.sections_.back();
+            profile.entries_.push_back({number, current->name, {}, {}});
             continue;
         }
         size_t eq = line.find('=');
-        if (eq == std::string_view::npos || !current) continue;
-        std::string_view name = Trim(line.substr(0, eq));
-        if (name.empty()) continue;
+        std::string_view name =
+            eq == std::string_view::npos ? std::string_view{} : Trim(line.substr(0, eq));
+        if (eq == std::string_view::npos || !current || name.empty()) {
+            profile.other_.emplace_back(number, std::string(line));
+            continue;
+        }
         std::string_view value = Trim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == value.back() &&
             (value.front() == '"' || value.front() == '\'')) {
             value = value.substr(1, value.size() - 2);
         }
         current->keys.push_back({std::string(name), std::string(value)});
+        profile.entries_.push_back({number, current->name, std::string(name), std::string(value)});
     }
     return profile;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -35,6 +36,20 @@ public:
     // kProfileBufSize list; a name that the cut left incomplete is dropped.
     std::vector<std::string> KeyNames(const std::string& section) const;
 
+    // Every section header and key line where it stands (line numbers from 1),
+    // in file order, for readers that report a problem by its line. Sections
+    // written twice and keys written twice are all listed here.
+    struct Entry {
+        int line = 0;
+        std::string section;  // the section (as written) the line belongs to or opens
+        std::string key;      // empty for a section header
+        std::string value;
+    };
+    const std::vector<Entry>& Entries() const { return entries_; }
+    // The lines that are neither blank, a comment, a header nor a key line
+    // (the reader passes over them): line number and text.
+    const std::vector<std::pair<int, std::string>>& OtherLines() const { return other_; }
+
 private:
     struct Key {
         std::string name;
@@ -47,6 +62,8 @@ private:
     const Section* FindSection(const char* name) const;
 
     std::vector<Section> sections_;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<int, std::string>> other_;
 };
 
 // With a key: copies the key's value (or the default when the file, section

@@ -212,3 +212,42 @@ TEST(Download, WithheldFinalStatusStopsAfterWriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit that restarts after its download hears nothing until it is up, then
+// reports the version that the new software names; software naming none
+// leaves the version it had.
+TEST(Download, UnitRestartsAfterCompletionAndRunsTheVersionItWasGiven) {
+    SimNet sim(std::string(kQuickStatus) + "[SDS2]\nrestart_ms = 200\n");
+    Bytes data(100, 0x42);
+    const char tag[] = "SWVER:2.7";
+    std::memcpy(data.data() + 10, tag, sizeof tag - 1);
+    EXPECT_EQ(download(sim, 4, 100, 0x480000, {data}), (std::vector<int>{1, 2, 3}));
+    // download() waited until nothing was scheduled: the restart is over.
+    EXPECT_EQ(sim.net->Unit(4).restarts, 1);
+    sim.client->Send(Request(4, 0x05));
+    ExpectAnswer(sim.client->Next(), 4, 6, 0x24, 0x8001, 0x06, {1, 6, 2, 7, 3, 0});
+
+    // While it restarts, it hears nothing.
+    Client& c = *sim.client;
+    c.Send(Request(4, 0x09));
+    ExpectControl(c.Next(), 4, 0x06);
+    c.Send(Request(4, 0x0B, info(100, 0x480000)));
+    ExpectControl(c.Next(), 4, 0x06);
+    c.Send(Request(4, 0x0D, Bytes(100, 0x43), 0x8001));
+    ExpectControl(c.Next(), 4, 0x06);
+    for (int status : {1, 2, 3}) {
+        auto m = c.Next();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(FrameOf(*m)[9], status);
+    }
+    c.Send(Request(4, 0x01));
+    EXPECT_TRUE(sim.Quiet());
+    EXPECT_EQ(sim.net->Unit(4).unheardRequests, 1);
+    c.Send(Request(4, 0x05));
+    ExpectAnswer(c.Next(), 4, 6, 0x24, 0x8001, 0x06, {1, 6, 2, 7, 3, 0});
+    EXPECT_EQ(sim.net->Unit(4).restarts, 2);
+}
+
+}  // namespace

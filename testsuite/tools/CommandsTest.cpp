@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "CtlFixture.h"
 #include "SetFiles.h"
 #include "link/Units.h"
 #include "signsim/SimBackends.h"
@@ -28,119 +29,9 @@
 namespace ctltest {
 namespace {
 
-using nlohmann::json;
-
 constexpr const char* kNoResponse =
     "No response. Check communication cable and the equipment connected.";
 constexpr const char* kRestart = "Reboot ZOZ-connected Sign System, and restart ZOZ for Sign.";
-
-class CaptureOutput final : public zozctl::Output {
-public:
-    std::string out, err;
-    // Called with all of standard output so far after each write.
-    std::function<void(const std::string&)> onOut;
-
-    void Out(const std::string& text) override {
-        out += text;
-        if (onOut) onOut(out);
-    }
-    void Err(const std::string& text) override { err += text; }
-    bool OutIsTerminal() const override { return false; }
-};
-
-// Answers questions from a script; with the script used up there is nobody
-// to ask, as without a terminal.
-class ScriptedPrompt final : public zozctl::Prompt {
-public:
-    std::deque<bool> answers;
-    std::vector<std::string> asked;
-
-    std::optional<bool> Ask(const std::string& question, zozctl::Output&) override {
-        asked.push_back(question);
-        if (answers.empty()) return std::nullopt;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
-
-struct Result {
-    int code;
-    std::string out, err;
-    std::vector<std::string> asked;
-
-    json Json() const { return json::parse(out); }
-};
-
-class CtlTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        signsim::RegisterLdvBackends();
-        root_ = fs::temp_directory_path() /
-                ("zozctl-ip-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        home_ = root_ / "home";
-        folder_ = root_ / "prog";
-        fs::create_directories(home_);
-        fs::create_directories(folder_);
-        // zozctl needs only its three configuration files.
-        for (const char* ini : {"ZOZ.ini", "PTEHIST.ini", "PTESELF.ini"})
-            fs::copy_file(fs::path(ZOZ_DIST_DIR) / ini, folder_ / ini);
-        // The shipped configuration keeps its folders in the home folder.
-        if (const char* h = std::getenv("HOME")) oldHome_ = h;
-        ::setenv("HOME", home_.c_str(), 1);
-        scenario_ = Scenario("bench", kScenario);
-    }
-    void TearDown() override {
-        if (oldHome_)
-            ::setenv("HOME", oldHome_->c_str(), 1);
-        else
-            ::unsetenv("HOME");
-        std::error_code ec;
-        if (!std::getenv("ZOZ_KEEP_TEST_FILES")) fs::remove_all(root_, ec);
-    }
-
-    // A scenario file; its network lives for the rest of the process.
-    std::string Scenario(const std::string& name, const std::string& text) {
-        const fs::path p = root_ / (name + ".ini");
-        std::ofstream(p) << text;
-        return "SIM:" + p.string();
-    }
-
-    // zozctl --folder <prog> --device <device> args...
-    Result Ctl(const std::vector<std::string>& args, const std::string& device = {}) {
-        std::vector<std::string> argv = {"--folder", folder_.string(), "--device",
-                                         device.empty() ? scenario_ : device};
-        argv.insert(argv.end(), args.begin(), args.end());
-        CaptureOutput out;
-        out.onOut = onOut_;
-        zozctl::Io io{out, prompt_};
-        io.interrupt = &interrupt_;
-        io.linkTimeouts = linkTimeouts_ ? &*linkTimeouts_ : nullptr;
-        io.answerBoundMs = answerBoundMs_;
-        const int code = zozctl::Main(argv, io);
-        Result r{code, out.out, out.err, prompt_.asked};
-        prompt_.asked.clear();
-        return r;
-    }
-
-    fs::path StoreSet(int kind, const std::string& version) const {
-        static const char* folders[] = {"", "SIGNAPP", "SIGNBOOT", "SIGNIIS", "SIGNSDS", "SIGNEDS"};
-        return home_ / "RX9ZOZ/Software" / folders[kind] / version;
-    }
-
-    fs::path root_, home_, folder_;
-    std::optional<std::string> oldHome_;
-    std::string scenario_;
-    ScriptedPrompt prompt_;
-    std::atomic<bool> interrupt_{false};
-    std::function<void(const std::string&)> onOut_;
-    // Shorter answer time-outs for the link, and zozctl's own bound, where a
-    // case needs them.
-    std::optional<ZOZ::Communication::tLINK_TIMEOUTS> linkTimeouts_;
-    int64_t answerBoundMs_ = 0;
-};
 
 // ---- usage ----
 
@@ -181,6 +72,9 @@ TEST_F(CtlTest, WrongUsageExitsTwoWithTheReason) {
         {{"verify", "EDS", "--kind", "4", set}, "is not for EDS"},
         {{"verify", "EDS", "--kind", "1", set, "--version", "1.0"}, "unexpected argument"},
         {{"survey", "now"}, "unexpected argument now"},
+        {{"update"}, "missing RELEASE"},
+        {{"update", "r.ini", "now"}, "unexpected argument now"},
+        {{"update", "r.ini", "--kind", "1"}, "unknown option --kind"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -510,6 +404,24 @@ TEST_F(CtlTest, InterruptBeforeTheAbortPointAbortsTheDownload) {
     auto net = signsim::LastOpenedNetwork();
     ASSERT_TRUE(net);
     EXPECT_LT(net->Unit(7).downloadReceived, 0x28000u);
+}
+
+// Ctrl-C past the abort point: said, and the download runs to its end.
+TEST_F(CtlTest, InterruptPastTheAbortPointLetsTheDownloadFinish) {
+    const uint16_t crc = MakeSdsSet(root_ / "sds", 12);
+    bool pressed = false;
+    onOut_ = [this, &pressed](const std::string& out) {
+        if (!pressed && out.find("4660 / 4660 Bytes  ROM Data Downloading...") != std::string::npos)
+            interrupt_ = pressed = true;
+    };
+    Result r = Ctl({"download", "SDS1", "--kind", "4", (root_ / "sds").string(), "--yes"});
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "zozctl: past 98 %, the download can no longer be aborted.\n");
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Download completed.");
+    EXPECT_EQ(signsim::LastOpenedNetwork()->AreaCrc(3, 0x60), crc);
 }
 
 // ---- verify ----

@@ -81,11 +81,19 @@ inline std::vector<uint8_t> Random(size_t n, uint32_t seed) {
     return v;
 }
 
+// Software that names its version, as the simulated units read it.
+inline void Stamp(std::vector<uint8_t>& data, const std::string& version) {
+    if (version.empty()) return;
+    const std::string tag = "SWVER:" + version;
+    std::copy(tag.begin(), tag.end(), data.begin() + 16);
+}
+
 // A whole application set (both files, every CRC byte written); returns the
-// CRC-16 of its 0x28000 CRC bytes.
-inline uint16_t MakeAppSet(const fs::path& folder, uint32_t seed) {
+// CRC-16 of its 0x28000 CRC bytes. With a version, the software names it.
+inline uint16_t MakeAppSet(const fs::path& folder, uint32_t seed, const std::string& version = {}) {
     fs::create_directories(folder);
-    const std::vector<uint8_t> app = Random(0x20000, seed);
+    std::vector<uint8_t> app = Random(0x20000, seed);
+    Stamp(app, version);
     const std::vector<uint8_t> nri = Random(0x8000, seed + 1);
     std::ofstream mot(folder / "qm37app.mot", std::ios::binary);
     mot << "S0030000FC\r\n";
@@ -102,15 +110,19 @@ inline uint16_t MakeAppSet(const fs::path& folder, uint32_t seed) {
 }
 
 // An SDS data set of 0x1234 bytes; returns the CRC of its 0x20000 CRC bytes
-// (the data, then erased flash).
-inline uint16_t MakeSdsSet(const fs::path& folder, uint32_t seed) {
+// (the data, then erased flash). The IIS and EDS sets are alike but for the
+// file name.
+inline uint16_t MakeSdsSet(const fs::path& folder, uint32_t seed, const std::string& version = {},
+                           const char* file = "SDS.mot") {
     fs::create_directories(folder);
-    const std::vector<uint8_t> data = Random(0x1234, seed);
-    std::ofstream mot(folder / "SDS.mot", std::ios::binary);
+    std::vector<uint8_t> data = Random(0x1234, seed);
+    Stamp(data, version);
+    std::ofstream mot(folder / file, std::ios::binary);
     for (size_t at = 0; at < data.size(); at += 32) {
         const size_t n = std::min<size_t>(32, data.size() - at);
         mot << S2(static_cast<uint32_t>(at), data.data() + at, n) << "\n";
     }
+    mot << "S9030000FC\n";
     std::vector<uint8_t> region(0x20000, 0xFF);
     std::copy(data.begin(), data.end(), region.begin());
     return ZOZ::zCalcCRC16(region.data(), static_cast<uint32_t>(region.size()), 0);

@@ -290,5 +290,49 @@ TEST_F(ZozctlUdpTest, DownloadedApplicationHasTheCrcOfTheSet) {
               "Do not match the store: IIS2 (application mismatch), SDS1 (application mismatch).");
 }
 
+
+// update as a process: its exit statuses, and Ctrl-C stopping it with the
+// car's state told.
+TEST_F(ZozctlTest, UpdateExitStatusesAndCtrlC) {
+    const fs::path store = home_ / "RX9ZOZ/Software";
+    MakeSdsSet(store / "SIGNSDS/2.5", 71, "2.5");
+    MakeAppSet(store / "SIGNAPP/2.4", 72, "2.4");
+    const std::string release = (root_ / "r1.ini").string();
+    std::ofstream(release) << "[Release]\nName = R1\n[SDS1]\nData = 2.5\n[EDS]\nApplication = 2.4\n";
+    const std::string bad = (root_ / "bad.ini").string();
+    std::ofstream(bad) << "[Release]\nName = R1\n[SDS1]\nData = 2.9\n";
+
+    Result refused = Ctl(Sim(), {"update", bad, "--yes"});
+    EXPECT_EQ(refused.code, 4) << refused.err;
+    EXPECT_NE(refused.err.find(bad + ":4: SIGN SDS Data 2.9 is not in the store"), std::string::npos)
+        << refused.err;
+    Result dry = Ctl(Sim(), {"update", release, "--dry-run"});
+    EXPECT_EQ(dry.code, 5) << dry.err;
+    EXPECT_NE(dry.out.find("2 of 2 parts to download."), std::string::npos) << dry.out;
+
+    // At the channel's real speed the first part runs long enough to be interrupted.
+    const std::string slow = (root_ / "slow.ini").string();
+    std::ofstream(slow) << "[all]\nresponse_ms = 5\n";
+    Process p({ZOZCTL_PATH, "--folder", folder_.string(), "--device", "SIM:" + slow, "update",
+               release, "--yes"},
+              root_ / "up.out", root_ / "up.err", home_.string());
+    ASSERT_TRUE(WaitFor(
+        [&] { return p.Out().find("ROM Data Downloading...") != std::string::npos; }, kBoundMs))
+        << p.Out() << p.Err();
+    p.Signal(SIGINT);
+    EXPECT_EQ(p.Wait(kBoundMs), 5) << p.Err();
+    EXPECT_NE(p.Err().find("zozctl: stopped by Ctrl-C."), std::string::npos) << p.Err();
+    const std::vector<std::string> lines = Lines(p.Out());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(p.Out().find("Download is Aborted."), std::string::npos);
+    EXPECT_NE(p.Out().find("EDS   SIGN Application  2.4     not tried"), std::string::npos) << p.Out();
+    EXPECT_EQ(lines.back(),
+              "The car is not at release R1: 0 of 2 parts at release, 1 failed, 1 not tried.");
+
+    Result done = Ctl(Sim(), {"update", release, "--yes"});
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_EQ(Lines(done.out).back(), "The car is at release R1.");
+}
+
 }  // namespace
 }  // namespace ctltest

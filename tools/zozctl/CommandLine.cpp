@@ -30,7 +30,12 @@ survey compares only the parts whose version the store holds, and exits 0
 only when every part compared matched and at least one was: 5 when a part
 differs, 4 when a stored set cannot be read, 1 when a unit stopped answering
 (it is asked nothing more; its parts are "not read"), else 5 when nothing
-was compared.)";
+was compared.
+update exits 0 when the car is at the release; 5 when parts differ (after
+--dry-run, or after a stop that was not a link failure: a CRC or version
+read back differs, Ctrl-C); 1 when a unit did not answer; 3 when the
+interface could not be opened; 4 when the release file or a set cannot be
+used (every problem is listed, no unit is asked anything).)";
 
 struct Global {
     std::string folder;
@@ -141,7 +146,8 @@ std::string ParseErrorText(const CLI::ParseError& e) {
 std::vector<Command> AllCommands() {
     std::vector<Command> all;
     for (auto family : {PollCommands, VersionCommands, LogCommands, TestCommands, CrcCommands,
-                        StoreCommands, DownloadCommands, SurveyCommands, InterfaceCommands}) {
+                        StoreCommands, DownloadCommands, SurveyCommands, UpdateCommands,
+                        InterfaceCommands}) {
         std::vector<Command> some = family();
         all.insert(all.end(), some.begin(), some.end());
     }
@@ -169,7 +175,7 @@ int Main(const std::vector<std::string>& argv, const Io& io) {
                    "SIM:scenario.ini, udp:127.0.0.1:1628, LON1, lon:lon0")
         ->type_name("NAME");
     app.add_flag("--json", g.json, "one JSON object on standard output instead of text");
-    app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download)");
+    app.add_flag("--yes", g.yes, "answer Yes to the questions (add over a version, download, update)");
     app.set_version_flag("--version", std::string("zozctl ") + ZOZ_RELEASE, "print the release and exit");
     app.allow_extras();
     app.require_subcommand(0, 1);

@@ -36,6 +36,7 @@ std::vector<Command> CrcCommands();       // crc, verify
 std::vector<Command> StoreCommands();     // store, add
 std::vector<Command> DownloadCommands();  // download
 std::vector<Command> SurveyCommands();    // survey
+std::vector<Command> UpdateCommands();    // update
 std::vector<Command> InterfaceCommands(); // interfaces
 
 // Kind 2 (boot) is offered neither for adding nor for downloading.

@@ -102,7 +102,7 @@ private:
 struct Args {
     std::vector<std::string> words;  // plain words, in order
     std::string kind, version, type, out, time;
-    bool data = false, stop = false, pc = false, verify = false;
+    bool data = false, stop = false, pc = false, verify = false, dryRun = false;
     std::set<std::string> given;  // the options present, e.g. "--kind"
 
     bool Has(const std::string& option) const { return given.count(option) > 0; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Commands.h"
+#include "CarSurvey.h"
 #include "CrcCheck.h"
 #include "app/ConnectRule.h"
 #include "link/ComDefs.h"
@@ -31,13 +32,6 @@ using namespace ZOZ::Communication;
 constexpr const char* kAllMatch = "Every part compared matches the store.";
 constexpr const char* kNothingCompared = "Nothing compared: no part's version is in the store.";
 constexpr const char* kNoneAnswered = "No unit answered.";
-
-// How a unit's software compares with the store.
-constexpr const char* kStoreMatch = "match";
-constexpr const char* kStoreMismatch = "mismatch";
-constexpr const char* kNotInStore = "not in store";
-constexpr const char* kNotRead = "not read";     // the unit gave no version or CRC
-constexpr const char* kUnusable = "unusable";    // the stored set cannot be read
 
 // How the parts of the answering units compare with the store. Only a part
 // whose version the store holds is compared; one without a set there is not
@@ -76,149 +70,6 @@ struct tPartCounts {
     }
 };
 
-struct Software {
-    int kind = 0;
-    const char* what = "";  // application, boot, data
-    std::optional<std::string> version;
-    std::optional<std::string> crc;
-    std::optional<uint16_t> storeCrc;
-    std::string store;
-};
-
-struct UnitRecord {
-    int32_t unit = 0;
-    bool present = false;
-    std::string unitId;
-    std::vector<Software> software;
-};
-
-class Survey {
-public:
-    explicit Survey(Context& ctx) : mCtx(ctx), mRoot(ctx.session.StoreRoot()) {}
-
-    // kDone, or the exit status of a link that failed as a whole.
-    int Take(int32_t unit, UnitRecord& r) {
-        r.unit = unit;
-        int rc = kDone;
-        auto a = mCtx.Exchange(Request(unit, PTN_CONNECT, 3), rc);
-        if (a && a->iResult == RSP_COMM_ERROR) return mCtx.FailureOf(*a);
-        // The main menu's rule: an answer counts for the unit it names.
-        int32_t miss = 1;
-        const tCONNECT_CHANGE change = zApplyConnectResult(
-            unit, a ? a->iResult : RSP_NO_RESPONSE, a ? a->command_ptn : PTN_CONNECT,
-            a ? a->data.data() : nullptr, a ? static_cast<int32_t>(a->data.size()) : 0,
-            [&](int32_t) { return &miss; });
-        r.present = change.setStatus && change.connected && change.unit == unit;
-        if (!r.present) return kDone;
-
-        r.unitId = Diagnostics::kUnitIdNone;
-        const int dataKind = zSoftKindFor(unit, SoftPart::Data);
-        r.software.resize(3);
-        r.software[0].kind = 1;
-        r.software[0].what = "application";
-        r.software[1].kind = 2;
-        r.software[1].what = "boot";
-        r.software[2].kind = dataKind;
-        r.software[2].what = "data";
-        // A unit that has just failed an exchange is asked nothing more in
-        // this survey: each further request would only wait out its own
-        // time-outs (a minute for each CRC). What is left is "not read".
-        auto settle = [&] {
-            for (Software& s : r.software)
-                Compare(s);
-            return kDone;
-        };
-
-        rc = kDone;
-        if (auto id = Ask(Request(unit, PTN_IO_STATUS, 3), rc);
-            id && id->iResult == RSP_COMPLETE && id->command_ptn == PTN_IO_STATUS)
-            r.unitId = Diagnostics::zUnitIdStatus(id->data.data(), static_cast<int32_t>(id->data.size()));
-        if (rc == kNoInterface) return rc;
-        if (rc != kDone) return settle();
-
-        if (auto soft = AskVersions(Request(unit, PTN_SOFT_VER, 2), rc)) {
-            const auto rows = zVersionRows(soft->data.data(),
-                                           static_cast<int32_t>(soft->data.size()), unit);
-            if (rows.size() == 2) {
-                r.software[0].version = zVersionFromStoreRow(rows[0]);
-                r.software[1].version = zVersionFromStoreRow(rows[1]);
-            }
-        }
-        if (rc == kNoInterface) return rc;
-        if (rc != kDone) return settle();
-        if (auto data = AskVersions(Request(unit, PTN_DATA_VER, 2), rc)) {
-            const auto rows = zVersionRows(data->data.data(),
-                                           static_cast<int32_t>(data->data.size()), unit);
-            if (rows.size() == 1) r.software[2].version = zVersionFromStoreRow(rows[0]);
-        }
-        if (rc == kNoInterface) return rc;
-        if (rc != kDone) return settle();
-        bool failed = false;
-        for (Software& s : r.software) {
-            std::string crc;
-            const int got = failed ? kNoAnswer : ReadBoardCrc(mCtx, unit, CrcTypeOfKind(s.kind), crc);
-            if (got == kNoInterface) return got;
-            if (got == kDone) s.crc = crc;
-            failed = failed || got != kDone;
-        }
-        return settle();
-    }
-
-private:
-    // One request whose answer must carry a result; the failure is told.
-    std::optional<Answer> Ask(const _tCOM_REQUEST_PARAM& req, int& rc) {
-        auto a = mCtx.Exchange(req, rc);
-        if (a && !Received(*a)) {
-            rc = mCtx.FailureOf(*a);
-            return std::nullopt;
-        }
-        return a;
-    }
-
-    // A version request, as the version screen takes it: any answer but
-    // silence or a failed interface carries the versions, whatever its NODE byte.
-    std::optional<Answer> AskVersions(const _tCOM_REQUEST_PARAM& req, int& rc) {
-        auto a = mCtx.Exchange(req, rc);
-        if (a && !zVersionAnswerCame(a->iResult)) {
-            rc = mCtx.FailureOf(*a);
-            return std::nullopt;
-        }
-        return a;
-    }
-
-    void Compare(Software& s) {
-        if (!s.version || !s.crc) {
-            s.store = kNotRead;
-            return;
-        }
-        // A version that is no folder name cannot be in the store (and must not
-        // lead outside it).
-        if (!zCheckVersionName(*s.version).empty() ||
-            !zStoreVersionExists(mRoot, s.kind, *s.version)) {
-            s.store = kNotInStore;
-            return;
-        }
-        const auto key = std::make_pair(s.kind, *s.version);
-        auto it = mSetCrcs.find(key);
-        if (it == mSetCrcs.end()) {
-            uint16_t crc = 0;
-            const bool ok =
-                SetCrc(mCtx, zStoreSetFolder(mRoot, s.kind, *s.version), s.kind, crc) == kDone;
-            it = mSetCrcs.emplace(key, ok ? std::optional<uint16_t>(crc) : std::nullopt).first;
-        }
-        s.storeCrc = it->second;
-        if (!s.storeCrc)
-            s.store = kUnusable;
-        else
-            s.store = CrcEquals(*s.crc, *s.storeCrc) ? kStoreMatch : kStoreMismatch;
-    }
-
-    Context& mCtx;
-    const std::string mRoot;
-    // Units of one car mostly run the same versions: each stored set is read once.
-    std::map<std::pair<int, std::string>, std::optional<uint16_t>> mSetCrcs;
-};
-
 std::string Row(const char* unit, const std::string& rest) {
     char head[8];
     std::snprintf(head, sizeof head, "%-6s", unit);
@@ -251,8 +102,8 @@ nlohmann::ordered_json ToJson(const UnitRecord& r) {
 }
 
 // -o: a folder gets a name like the log files', with the date and time.
-int WriteRecord(Context& ctx, const std::vector<std::string>& lines, const std::string& target,
-                const std::string& date, const std::string& time) {
+int WriteSurveyRecord(Context& ctx, const std::vector<std::string>& lines, const std::string& target,
+                      const std::string& date, const std::string& time) {
     std::error_code ec;
     std::string stamp = time;
     for (char& c : stamp)
@@ -262,22 +113,11 @@ int WriteRecord(Context& ctx, const std::vector<std::string>& lines, const std::
                                                         ".TXT"))
                                        .string()
                                  : Logs::WithDefaultExtension(target);
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        Common::zFileIoErrMessage(0, file);
-        return kFileError;
-    }
     // CR LF, as the log files.
+    std::string text;
     for (const std::string& line : lines)
-        f << line << "\r\n";
-    f.close();
-    if (!f) {
-        Common::zFileIoErrMessage(2, file);
-        return kFileError;
-    }
-    ctx.fields["file"] = file;
-    ctx.Message("zozctl: written " + file);
-    return kDone;
+        text += line + "\r\n";
+    return WriteRecordFile(ctx, text, file);
 }
 
 int RunSurvey(Context& ctx, const Args& args) {
@@ -329,7 +169,7 @@ int RunSurvey(Context& ctx, const Args& args) {
     const int rc = anyPresent ? counts.ExitStatus() : kNoAnswer;
     if (!anyPresent) ctx.Message(kNoResponse);
     if (args.Has("-o")) {
-        const int written = WriteRecord(ctx, ctx.lines, args.out, date, time);
+        const int written = WriteSurveyRecord(ctx, ctx.lines, args.out, date, time);
         if (rc == kDone) return written;
     }
     return rc;
