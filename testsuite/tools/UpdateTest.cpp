@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "CtlFixture.h"
@@ -365,7 +366,10 @@ TEST_F(UpdateTest, DifferingBootStopsThePlanAndNoInterfaceIsExitThree) {
 
     Result none = Ctl({"update", release_, "--yes"}, "nonsense");
     EXPECT_EQ(none.code, 3);
-    EXPECT_EQ(none.err, "Could not open network interface.\n");
+    // The message first, then one line with the reason.
+    EXPECT_EQ(none.err.rfind("Could not open network interface.\nzozctl: nonsense: ", 0), 0u)
+        << none.err;
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 2) << none.err;
 }
 
 }  // namespace
