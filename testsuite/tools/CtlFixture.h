@@ -70,17 +70,10 @@ class CtlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         signsim::RegisterLdvBackends();
-        root_ = fs::temp_directory_path() /
-                ("zozctl-ip-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        home_ = root_ / "home";
-        folder_ = root_ / "prog";
-        fs::create_directories(home_);
-        fs::create_directories(folder_);
-        // zozctl needs only its three configuration files.
-        for (const char* ini : {"ZOZ.ini", "PTEHIST.ini", "PTESELF.ini"})
-            fs::copy_file(fs::path(ZOZ_DIST_DIR) / ini, folder_ / ini);
+        const CaseFolders f = MakeCaseFolders("zozctl-ip-", ZOZ_DIST_DIR);
+        root_ = f.root;
+        home_ = f.home;
+        folder_ = f.folder;
         // The shipped configuration keeps its folders in the home folder.
         if (const char* h = std::getenv("HOME")) oldHome_ = h;
         ::setenv("HOME", home_.c_str(), 1);

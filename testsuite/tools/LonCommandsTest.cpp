@@ -20,8 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "Commands.h"
-#include "SetFiles.h"
+#include "CtlFixture.h"
 #include "platform/Lon.h"
 #include "signsim/Network.h"
 #include "signsim/Scenario.h"
@@ -45,43 +44,15 @@ complete_ms = 20
 crc_ms = 10
 )";
 
-class CaptureOutput final : public zozctl::Output {
-public:
-    std::string out, err;
-    std::function<void(const std::string&)> onOut;
-    void Out(const std::string& text) override {
-        out += text;
-        if (onOut) onOut(out);
-    }
-    void Err(const std::string& text) override { err += text; }
-    bool OutIsTerminal() const override { return false; }
-};
-
-class NoPrompt final : public zozctl::Prompt {
-public:
-    std::optional<bool> Ask(const std::string&, zozctl::Output&) override { return std::nullopt; }
-};
-
-struct Result {
-    int code;
-    std::string out, err;
-};
-
 class LonCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
         if (!signsim::TunAvailable(&why)) GTEST_SKIP() << why;
-        root_ = fs::temp_directory_path() /
-                ("zozctl-lon-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        home_ = root_ / "home";
-        folder_ = root_ / "prog";
-        fs::create_directories(home_);
-        fs::create_directories(folder_);
-        for (const char* ini : {"ZOZ.ini", "PTEHIST.ini", "PTESELF.ini"})
-            fs::copy_file(fs::path(ZOZ_DIST_DIR) / ini, folder_ / ini);
+        const CaseFolders f = MakeCaseFolders("zozctl-lon-", ZOZ_DIST_DIR);
+        root_ = f.root;
+        home_ = f.home;
+        folder_ = f.folder;
         if (const char* h = std::getenv("HOME")) oldHome_ = h;
         ::setenv("HOME", home_.c_str(), 1);
         const fs::path scenario = root_ / "five.ini";
@@ -114,11 +85,11 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         CaptureOutput out;
         out.onOut = onOut_;
-        NoPrompt prompt;
+        ScriptedPrompt prompt;  // nobody to ask, as without a terminal
         zozctl::Io io{out, prompt};
         io.linkTimeouts = linkTimeouts_ ? &*linkTimeouts_ : nullptr;
         const int code = zozctl::Main(argv, io);
-        return {code, out.out, out.err};
+        return {code, out.out, out.err, prompt.asked};
     }
     std::string Device() const { return "lon:" + name_; }
 

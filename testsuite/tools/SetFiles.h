@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include "software/zSoftImage.h"
 
 namespace ctltest {
@@ -34,6 +37,26 @@ self_test_ms = 50
 [sds2]
 absent = yes
 )";
+
+// A case's own folder below the temporary one, named after the case: home/,
+// and prog/ holding the three configuration files, all zozctl needs.
+struct CaseFolders {
+    fs::path root, home, folder;
+};
+inline CaseFolders MakeCaseFolders(const std::string& prefix, const fs::path& dist) {
+    CaseFolders f;
+    f.root = fs::temp_directory_path() /
+             (prefix + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(f.root);
+    f.home = f.root / "home";
+    f.folder = f.root / "prog";
+    fs::create_directories(f.home);
+    fs::create_directories(f.folder);
+    for (const char* ini : {"ZOZ.ini", "PTEHIST.ini", "PTESELF.ini"})
+        fs::copy_file(dist / ini, f.folder / ini);
+    return f;
+}
 
 inline std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -31,16 +31,10 @@ struct Result {
 class ZozctlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("zozctl-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        home_ = root_ / "home";
-        folder_ = root_ / "prog";
-        fs::create_directories(home_);
-        fs::create_directories(folder_);
-        for (const char* ini : {"ZOZ.ini", "PTEHIST.ini", "PTESELF.ini"})
-            fs::copy_file(fs::path(ZOZ_DIST_DIR) / ini, folder_ / ini);
+        const CaseFolders f = MakeCaseFolders("zozctl-", ZOZ_DIST_DIR);
+        root_ = f.root;
+        home_ = f.home;
+        folder_ = f.folder;
         // Only the three configuration files: the window's manual, screen
         // library and clip are no business of zozctl.
         scenario_ = (root_ / "bench.ini").string();
