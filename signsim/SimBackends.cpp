@@ -42,10 +42,7 @@ public:
     short Read(void* buffer, unsigned short capacity, unsigned short& length) override {
         Bytes msg;
         if (!mNet->Read(msg)) return LDV_NO_MSG;
-        if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
-        if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
-        length = static_cast<unsigned short>(msg.size());
-        return LDV_OK;
+        return platform::LdvCopyMessage(msg, buffer, capacity, length);
     }
     short Write(const void* message, unsigned short length) override {
         mNet->Write(static_cast<const uint8_t*>(message), length);
@@ -107,11 +104,7 @@ public:
         if (mInbox.empty()) return LDV_NO_MSG;
         Bytes msg = std::move(mInbox.front());
         mInbox.pop_front();
-        if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
-        // An empty datagram has no bytes (and no storage) to copy.
-        if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
-        length = static_cast<unsigned short>(msg.size());
-        return LDV_OK;
+        return platform::LdvCopyMessage(msg, buffer, capacity, length);
     }
 
     short Write(const void* message, unsigned short length) override {

@@ -223,10 +223,7 @@ public:
         }
         Bytes msg = std::move(mInbox.front());
         mInbox.pop_front();
-        if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
-        if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
-        length = static_cast<unsigned short>(msg.size());
-        return LDV_OK;
+        return platform::LdvCopyMessage(msg, buffer, capacity, length);
     }
 
     short Write(const void* message, unsigned short length) override {

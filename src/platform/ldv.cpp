@@ -1,5 +1,6 @@
 #include "ldv.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -30,6 +31,15 @@ std::shared_ptr<platform::LdvDevice> device(short handle) {
 }  // namespace
 
 namespace platform {
+
+short LdvCopyMessage(const std::vector<uint8_t>& msg, void* buffer, unsigned short capacity,
+                     unsigned short& length) {
+    if (msg.size() > capacity) return LDV_BUFFER_TOO_SMALL;
+    // An empty message has no bytes (and no storage) to copy.
+    if (!msg.empty()) std::memcpy(buffer, msg.data(), msg.size());
+    length = static_cast<unsigned short>(msg.size());
+    return LDV_OK;
+}
 
 void LdvAddBackend(const std::string& id, LdvFactory factory) {
     auto& r = registry();

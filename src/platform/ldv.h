@@ -5,9 +5,11 @@
 // factory under a name prefix ("SIM", "udp:") and the first one that accepts
 // the name serves the device. An unknown name fails to open.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Event;
@@ -43,6 +45,12 @@ public:
     // The event set whenever a message arrives (nullptr: none).
     virtual void RegisterEvent(Event* event) = 0;
 };
+
+// Hands a message taken from a backend's inbox to the caller by the rule of
+// LdvDevice::Read: copied with its length, or LDV_BUFFER_TOO_SMALL (and so
+// dropped) when it is longer than `capacity`.
+short LdvCopyMessage(const std::vector<uint8_t>& msg, void* buffer, unsigned short capacity,
+                     unsigned short& length);
 
 // Returns a device for `name`, or nullptr when the name is not this backend's.
 using LdvFactory = std::function<std::unique_ptr<LdvDevice>(const std::string& name)>;
