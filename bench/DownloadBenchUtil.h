@@ -116,7 +116,8 @@ inline double FloorMs(const tSOFT_DOWN_STORE& store, uint32_t bitRate, double ga
     // ACK from the unit is 18 bytes, each status frame 16 + 1 + 13.
     auto toUnit = [](int dataBytes) { return 1 + dataBytes + 10 + 17; };
     double bytes = toUnit(0) + 18 + toUnit(8) + 18 + 3 * (16 + 1 + 13);
-    for (int n = 0; n < store.iDownBlockCnt; ++n) bytes += toUnit(store.iDownBlockLen[n]) + 18;
+    for (int n = 0; n < store.iDownBlockCnt; ++n)
+        bytes += toUnit(store.iDownBlockLen[n]) + 18;
     const int writes = store.iDownBlockCnt + 2;
     return bytes * 8 * 1000.0 / bitRate + writes * 10.0 + gapsMs;
 }

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "DownloadBenchUtil.h"
 #include "link/CZComManage.h"
 #include "link/ComDefs.h"
 #include "link/DownloadStore.h"
 #include "signsim/Network.h"
 #include "signsim/SimBackends.h"
-#include "DownloadBenchUtil.h"
 
 using namespace ZOZ::Communication;
 using Clock = std::chrono::steady_clock;
@@ -31,8 +31,8 @@ namespace {
 
 constexpr const char* kDevice = "SIM-BENCH";
 using benchdl::Answers;
-using benchdl::KindOneImage;
 using benchdl::kBlocks;
+using benchdl::KindOneImage;
 
 void BM_Download757Blocks(benchmark::State& state) {
     auto store = KindOneImage();

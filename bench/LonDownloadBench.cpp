@@ -123,7 +123,8 @@ void BM_Download757BlocksOver(benchmark::State& state) {
             if (bitRate == 0) u.eraseMs = u.writeMs = u.completeMs = 0;
         }
         const auto& iis1 = sc.Unit(CNCT_IIS1);
-        if (bitRate) floorMs = FloorMs(*store, bitRate, iis1.eraseMs + iis1.writeMs + iis1.completeMs);
+        if (bitRate)
+            floorMs = FloorMs(*store, bitRate, iis1.eraseMs + iis1.writeMs + iis1.completeMs);
         auto net = std::make_shared<signsim::Network>(sc);
         std::unique_ptr<UdpPeer> udp;
         std::unique_ptr<signsim::TunServer> tun;

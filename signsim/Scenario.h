@@ -20,33 +20,33 @@ int UnitIndex(int node);
 // Faults of one unit. Counters ("next N") count down as the unit uses them;
 // -1 means "every time" for the counters that allow it.
 struct Faults {
-    bool absent = false;         // the unit hears nothing and says nothing
-    uint32_t delayMs = 0;        // added to every answer
-    int nakRequests = 0;         // NAK the next N request frames instead of serving them
-    double bccErrorRate = 0.0;   // chance that an answer frame carries a wrong BCC
-    double dropRate = 0.0;       // chance that an answer (frame or control byte) is lost
-    int loseAcks = 0;            // the next N ACKs from the ZOZ never reach the unit
-    uint16_t oversizeLen = 0;    // a junk frame with this LEN goes before ...
-    int oversizeCount = 0;       // ... the next N answers (-1: every answer)
-    uint8_t strayByte = 0x07;    // a lone control byte that goes before ...
-    int strayCount = 0;          // ... the next N answers (-1: every answer)
-    int foreignNode = 0;         // answers carry the EM of this node instead ...
-    int foreignCount = 0;        // ... in the next N answer frames (-1: every one)
-    int stallAfterBlock = 0;     // download: blocks after this number get no answer
-    bool noFinalStatus = false;  // download: the "completed" status frame never comes
-    uint8_t versionNode = 6;     // NODE byte of every version answer (6: the whole answer)
-    uint32_t holdMs = 0;         // the next N answer frames are held back this long ...
-    int holdCount = 0;           // ... on top of any delay (-1: every one)
-    int duplicateCount = 0;      // the next N answer frames go out twice (-1: every one)
-    int strangerNode = 0;        // a copy of the answer as this other unit's goes before ...
-    int strangerCount = 0;       // ... the next N answer frames (-1: every one)
+    bool absent = false;           // the unit hears nothing and says nothing
+    uint32_t delayMs = 0;          // added to every answer
+    int nakRequests = 0;           // NAK the next N request frames instead of serving them
+    double bccErrorRate = 0.0;     // chance that an answer frame carries a wrong BCC
+    double dropRate = 0.0;         // chance that an answer (frame or control byte) is lost
+    int loseAcks = 0;              // the next N ACKs from the ZOZ never reach the unit
+    uint16_t oversizeLen = 0;      // a junk frame with this LEN goes before ...
+    int oversizeCount = 0;         // ... the next N answers (-1: every answer)
+    uint8_t strayByte = 0x07;      // a lone control byte that goes before ...
+    int strayCount = 0;            // ... the next N answers (-1: every answer)
+    int foreignNode = 0;           // answers carry the EM of this node instead ...
+    int foreignCount = 0;          // ... in the next N answer frames (-1: every one)
+    int stallAfterBlock = 0;       // download: blocks after this number get no answer
+    bool noFinalStatus = false;    // download: the "completed" status frame never comes
+    uint8_t versionNode = 6;       // NODE byte of every version answer (6: the whole answer)
+    uint32_t holdMs = 0;           // the next N answer frames are held back this long ...
+    int holdCount = 0;             // ... on top of any delay (-1: every one)
+    int duplicateCount = 0;        // the next N answer frames go out twice (-1: every one)
+    int strangerNode = 0;          // a copy of the answer as this other unit's goes before ...
+    int strangerCount = 0;         // ... the next N answer frames (-1: every one)
     uint8_t crcOtherSelector = 0;  // the CRC answer for this selector goes before ...
     int crcOtherCount = 0;         // ... the next N CRC answers (-1: every one)
-    int repeatFirstBlock = 0;    // block 1 of the next N historical logs goes out twice,
-                                 // the first ACK after it lost
-    int silentAfter = 0;         // the unit serves N requests, then hears nothing (0: never)
-    uint32_t restartMs = 0;      // download: after "completed" the unit restarts, hearing
-                                 // nothing for this long (0: it carries on at once)
+    int repeatFirstBlock = 0;      // block 1 of the next N historical logs goes out twice,
+                                   // the first ACK after it lost
+    int silentAfter = 0;           // the unit serves N requests, then hears nothing (0: never)
+    uint32_t restartMs = 0;        // download: after "completed" the unit restarts, hearing
+                                   // nothing for this long (0: it carries on at once)
 };
 
 // One entry of a unit's historical log.

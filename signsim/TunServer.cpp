@@ -80,7 +80,8 @@ std::unique_ptr<TunServer> TunServer::Start(const std::string& name,
         close(fd);
         return nullptr;
     }
-    if (options.lonType && ioctl(fd, TUNSETLINK, static_cast<unsigned long>(platform::kArphrdLon)) != 0) {
+    if (options.lonType &&
+        ioctl(fd, TUNSETLINK, static_cast<unsigned long>(platform::kArphrdLon)) != 0) {
         error = errnoText("setting the hardware type of " + name);
         close(fd);
         return nullptr;

@@ -37,8 +37,7 @@ public:
                                             std::shared_ptr<Network> network,
                                             const Options& options, std::string& error);
     static std::unique_ptr<TunServer> Start(const std::string& name,
-                                            std::shared_ptr<Network> network,
-                                            std::string& error) {
+                                            std::shared_ptr<Network> network, std::string& error) {
         return Start(name, std::move(network), Options{}, error);
     }
     // Stops serving; the interface goes with the descriptor, as a USB

@@ -213,8 +213,7 @@ void Unit::onFrame(const uint8_t* frame, size_t length) {
             mHost.Schedule(mConfig.crcMs, [this, selector, name] {
                 auto crcAnswer = [this](uint8_t sel) {
                     char text[8];
-                    std::snprintf(text, sizeof text, "%04X",
-                                  static_cast<unsigned>(*AreaCrc(sel)));
+                    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(*AreaCrc(sel)));
                     answer(0x08, {sel, 0x00, 0x00, static_cast<uint8_t>(text[0]),
                                   static_cast<uint8_t>(text[1]), static_cast<uint8_t>(text[2]),
                                   static_cast<uint8_t>(text[3])});
@@ -587,18 +586,16 @@ void Unit::answer(uint8_t com, const Bytes& data, uint8_t emBase, uint16_t block
         useCount(f.strangerCount)) {
         // Another unit's frame of the same kind on the channel just before ours.
         Bytes other(frame.size());
-        const size_t m =
-            zBuildFrame(other.data(), other.size(),
-                        nodeByte ? nodeByte : static_cast<uint8_t>(stranger),
-                        static_cast<uint8_t>(emBase + stranger), block, kFrameTypeZoz,
-                        text.data(), text.size());
+        const size_t m = zBuildFrame(other.data(), other.size(),
+                                     nodeByte ? nodeByte : static_cast<uint8_t>(stranger),
+                                     static_cast<uint8_t>(emBase + stranger), block, kFrameTypeZoz,
+                                     text.data(), text.size());
         other.resize(m);
         Bytes msg{zMessageCodeOf(stranger)};
         msg.insert(msg.end(), other.begin(), other.end());
         mHost.Trace(std::string(zUnitName(mConfig.node)) + ": frame of " + zUnitName(stranger) +
                     " goes first (fault)");
-        mHost.SendFromUnit(stranger, std::move(msg),
-                           mConfig.responseMs + f.delayMs + extraMs);
+        mHost.SendFromUnit(stranger, std::move(msg), mConfig.responseMs + f.delayMs + extraMs);
     }
     if (f.holdMs && useCount(f.holdCount)) {
         mHost.Trace(std::string(zUnitName(mConfig.node)) + ": answer held back " +

@@ -30,14 +30,15 @@ void onSignal(int) {
 
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "zoz-signsim: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: zoz-signsim [--listen HOST:PORT | --tun NAME] [--scenario FILE] [--trace]\n"
-                 "  --listen    address to serve (default 127.0.0.1:1628; port 0 picks one)\n"
-                 "  --tun       play a LON network interface: create the tun interface NAME\n"
-                 "              (hardware type 0x950, up) and serve on it (needs CAP_NET_ADMIN)\n"
-                 "  --scenario  scenario file (default: five healthy units)\n"
-                 "  --trace     print every message both ways with its meaning\n"
-                 "  --version   print the release and end\n");
+    std::fprintf(
+        stderr,
+        "usage: zoz-signsim [--listen HOST:PORT | --tun NAME] [--scenario FILE] [--trace]\n"
+        "  --listen    address to serve (default 127.0.0.1:1628; port 0 picks one)\n"
+        "  --tun       play a LON network interface: create the tun interface NAME\n"
+        "              (hardware type 0x950, up) and serve on it (needs CAP_NET_ADMIN)\n"
+        "  --scenario  scenario file (default: five healthy units)\n"
+        "  --trace     print every message both ways with its meaning\n"
+        "  --version   print the release and end\n");
     return 2;
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "CZProtocol.h"
 #include "AnswerRule.h"
+#include "CZProtocol.h"
 #include "ComDefs.h"
 #include "ExchangeLimits.h"
 #include "Frame.h"
@@ -119,8 +119,9 @@ bool ComSequence::AtStxReceived() {
     // is no event of this exchange: its counters run on as if it never came.
     const tANSWER_CHECK check = zCheckAnswer(request, f, RxLen());
     if (check != tANSWER_CHECK::Answer) {
-        zDebugOutput("ComSequence::AtStxReceived : not the answer (%s) [EM:%02X][COM:%02X][N:%02X]\n",
-                     zAnswerCheckText(check), f[FRM_EM], f[FRM_COM], f[FRM_DATA]);
+        zDebugOutput(
+            "ComSequence::AtStxReceived : not the answer (%s) [EM:%02X][COM:%02X][N:%02X]\n",
+            zAnswerCheckText(check), f[FRM_EM], f[FRM_COM], f[FRM_DATA]);
         return false;
     }
     if (zAnswerInBlocks(request.command_ptn)) {

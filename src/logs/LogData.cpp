@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -274,8 +274,8 @@ bool LogData::WriteLogFile(const std::string& fileName, const std::string& conte
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) +
-                         "." + std::to_string(serial++) + ".tmp"))
+        tmp = (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                         std::to_string(serial++) + ".tmp"))
                   .string();
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
@@ -294,7 +294,8 @@ bool LogData::WriteLogFile(const std::string& fileName, const std::string& conte
         return false;
     }
     // The new name is durable once the folder is flushed.
-    if (const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (const int dfd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

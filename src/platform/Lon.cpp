@@ -93,7 +93,8 @@ std::string describe(int status, const std::string& ifname, int err, unsigned ty
             return "permission refused: the helper " + LonHelperPath() +
                    " may not open packet sockets (" + std::strerror(err ? err : EPERM) +
                    "): it needs cap_net_raw, which its package sets (or: sudo setcap "
-                   "cap_net_raw=ep " + LonHelperPath() + ")";
+                   "cap_net_raw=ep " +
+                   LonHelperPath() + ")";
         default:
             return "cannot open " + ifname + ": " + std::strerror(err ? err : EIO);
     }
@@ -103,8 +104,8 @@ std::string describe(int status, const std::string& ifname, int err, unsigned ty
 int openThroughHelper(const std::string& ifname, std::string& why) {
     const std::string helper = LonHelperPath();
     if (access(helper.c_str(), F_OK) != 0) {
-        why = "permission refused: opening a LON interface needs root or the helper " +
-              helper + ", which is missing";
+        why = "permission refused: opening a LON interface needs root or the helper " + helper +
+              ", which is missing";
         return -1;
     }
     int sv[2];
@@ -131,8 +132,8 @@ int openThroughHelper(const std::string& ifname, std::string& why) {
                     const_cast<char*>(fdText.c_str()), nullptr};
     char* envp[] = {nullptr};
     pid_t pid = -1;
-    const int spawnErr = childEnd < 0 ? errno
-                                      : posix_spawn(&pid, helper.c_str(), &fa, &attr, argv, envp);
+    const int spawnErr =
+        childEnd < 0 ? errno : posix_spawn(&pid, helper.c_str(), &fa, &attr, argv, envp);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (childEnd >= 0) close(childEnd);
@@ -140,8 +141,7 @@ int openThroughHelper(const std::string& ifname, std::string& why) {
         close(sv[0]);
         if (spawnErr == EACCES || spawnErr == EPERM)
             why = "permission refused: the user " + userName() +
-                  " is not in group zoz (sudo adduser " + userName() +
-                  " zoz, then log in again)";
+                  " is not in group zoz (sudo adduser " + userName() + " zoz, then log in again)";
         else
             why = "cannot start the helper " + helper + ": " + std::strerror(spawnErr);
         return -1;
@@ -477,8 +477,8 @@ bool LonResolveDevice(const std::string& device, std::string& ifname, std::strin
     // "lon1" is how the driver names its second interface: when that one is
     // absent, taking the first LON interface instead could reach another car.
     if (lonNumber(device, n) && device.compare(0, 3, "lon") == 0) {
-        why = "no network interface named " + device + "; LON interfaces here: " +
-              LonInterfacesText();
+        why = "no network interface named " + device +
+              "; LON interfaces here: " + LonInterfacesText();
         return false;
     }
     if (lonNumber(device, n)) {

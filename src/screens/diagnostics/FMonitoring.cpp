@@ -6,13 +6,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "diagnostics/TestRequests.h"
 #include "link/ComDefs.h"
 #include "link/ComParam.h"
 #include "link/Frame.h"
 #include "platform/Trace.h"
 #include "screens/ScreenHost.h"
 #include "screens/diagnostics/ScreenHeading.h"
-#include "diagnostics/TestRequests.h"
 
 namespace ZOZ {
 
@@ -78,7 +78,8 @@ void FMonitoring::Build() {
 void FMonitoring::AllDisConnect() {
     listIO->clearContents();
     for (int row = 0; row < kRows; ++row) {
-        listIO->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(Diagnostics::kUnitIdItems[row])));
+        listIO->setItem(row, 0,
+                        new QTableWidgetItem(QString::fromLatin1(Diagnostics::kUnitIdItems[row])));
         listIO->setItem(row, 1, new QTableWidgetItem(QString()));
     }
     // Five rows and nothing below them.
@@ -122,7 +123,8 @@ void FMonitoring::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
         // The row of the unit that answered, the text of the identity it reports.
         const bool hasEm = rsp->pbyData && rsp->dwDataLen > FRM_EM;
         const uint8_t em = hasEm ? rsp->pbyData[FRM_EM] : 0;
-        SetStatus(Diagnostics::zUnitIdRow(em, mIOCC), Diagnostics::zUnitIdStatus(rsp->pbyData, rsp->dwDataLen));
+        SetStatus(Diagnostics::zUnitIdRow(em, mIOCC),
+                  Diagnostics::zUnitIdStatus(rsp->pbyData, rsp->dwDataLen));
     } else {
         SetStatus(Diagnostics::zUnitRow(mIOCC), Diagnostics::kUnitIdNone);
     }
@@ -131,8 +133,8 @@ void FMonitoring::ReceiveResponse(_tCOM_RESPONSE_PARAM* rsp) {
 void FMonitoring::AlignHeading() {
     // Spaces up to where the status column's text starts.
     const QFontMetrics metrics(Label2->font());
-    const int column = listIO->x() - Label2->x() + listIO->frameWidth() +
-                       listIO->columnViewportPosition(1) + 4;
+    const int column =
+        listIO->x() - Label2->x() + listIO->frameWidth() + listIO->columnViewportPosition(1) + 4;
     QString text = " Item ";
     while (metrics.horizontalAdvance(text + ' ') <= column)
         text += ' ';

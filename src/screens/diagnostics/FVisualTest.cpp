@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "diagnostics/TestRequests.h"
 #include "link/ComDefs.h"
 #include "link/ComParam.h"
 #include "link/Frame.h"
@@ -17,7 +18,6 @@
 #include "screens/ScreenHost.h"
 #include "screens/UnitChoice.h"
 #include "screens/diagnostics/ScreenHeading.h"
-#include "diagnostics/TestRequests.h"
 
 namespace ZOZ {
 
@@ -46,8 +46,9 @@ FVisualTest::FVisualTest() {
 
 FVisualTest::FVisualTest(ScreenHost* parent) : mParent(parent) {
     Build();
-    mParent->AddRoute(PTN_VISUAL_TEST, {[this] { EnableControl(true); },
-                                        [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); }});
+    mParent->AddRoute(PTN_VISUAL_TEST,
+                      {[this] { EnableControl(true); },
+                       [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); }});
 }
 
 void FVisualTest::Build() {
@@ -116,8 +117,8 @@ void FVisualTest::EnableControl(bool enable) {
 
 bool FVisualTest::SendVisualRequest() {
     const bool start = !Flg_Start_Stop;
-    const std::array<uint8_t, 4> bytes =
-        Diagnostics::zVisualTestData(start, nUD_Hour->value(), nUD_Minute->value(), nUD_Second->value());
+    const std::array<uint8_t, 4> bytes = Diagnostics::zVisualTestData(
+        start, nUD_Hour->value(), nUD_Minute->value(), nUD_Second->value());
     _tCOM_REQUEST_PARAM param;
     param.CNCT = CNCTVT;
     param.command_ptn = PTN_VISUAL_TEST;

@@ -26,8 +26,7 @@ constexpr const char* kAbortText = "&Abort";
 }  // namespace
 
 FProgress::FProgress(ScreenHost* host, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      mParent(host) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), mParent(host) {
     setObjectName("FProgress");
     setWindowTitle("Download");
     setModal(true);
@@ -96,7 +95,8 @@ void FProgress::showEvent(QShowEvent* event) {
     // before the image is built.
     if (mStartPending) {
         mStartPending = false;
-        QMetaObject::invokeMethod(this, [this] { Start(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Start(); }, Qt::QueuedConnection);
     }
 }
 
@@ -123,8 +123,8 @@ void FProgress::Start() {
 bool FProgress::SendNextRequest() {
     if (!mParent) return false;
     CPTEApp& app = mParent->App();
-    std::optional<_tCOM_REQUEST_PARAM> req = mFlow.NextRequest(mParent->ConnectPtn(),
-                                                               app.stDownStore);
+    std::optional<_tCOM_REQUEST_PARAM> req =
+        mFlow.NextRequest(mParent->ConnectPtn(), app.stDownStore);
     if (!req) return false;
     const char* name = mFlow.LastSent() == DownloadFlow::kSentStart  ? "SendSoftDownZozRequest"
                        : mFlow.LastSent() == DownloadFlow::kSentInfo ? "SendSoftDownZozRequest2"

@@ -38,7 +38,8 @@ FSoftDLfromZOZ::FSoftDLfromZOZ(ScreenHost* parent) : mParent(parent) {
         mParent->AddRoute(ptn, {[this] { EnableControl(true); },
                                 [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse(rsp); }});
     for (int32_t ptn = PTN_DOWN_START; ptn <= PTN_DOWN_FINAL_ACK; ++ptn)
-        mParent->AddRoute(ptn, {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse2(rsp); }});
+        mParent->AddRoute(ptn,
+                          {nullptr, [this](_tCOM_RESPONSE_PARAM* rsp) { ReceiveResponse2(rsp); }});
 }
 
 FSoftDLfromZOZ::~FSoftDLfromZOZ() {
