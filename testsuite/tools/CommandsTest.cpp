@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "Commands.h"
 #include "CtlFixture.h"
 #include "SetFiles.h"
+#include "SmallDisk.h"
 #include "link/Units.h"
 #include "signsim/SimBackends.h"
 #include "software/CrcText.h"
@@ -117,8 +119,7 @@ TEST_F(CtlTest, PollAndUnitIdShowEveryUnitWithTheAbsentOneMissing) {
 }
 
 TEST_F(CtlTest, PollAndUnitIdExitOneWhenNoUnitAnswers) {
-    const std::string none =
-        Scenario("none", "[network]\nbit_rate = 0\n[all]\nabsent = yes\n");
+    const std::string none = Scenario("none", "[network]\nbit_rate = 0\n[all]\nabsent = yes\n");
     Result poll = Ctl({"poll"}, none);
     EXPECT_EQ(poll.code, 1);
     EXPECT_EQ(poll.out,
@@ -170,8 +171,7 @@ TEST_F(CtlTest, VersionAnswerWithAnotherNodeByteShowsItsRowsAndFreesTheLink) {
         EXPECT_EQ(soft.err, "");
         Result data = Ctl({"--json", "version", "EDS", "--data"}, odd);
         EXPECT_EQ(data.code, 0) << data.err;
-        EXPECT_EQ(data.Json()["rows"],
-                  json::array({"ZUNSIGN10xx     1.6       SIGN EDS Data"}));
+        EXPECT_EQ(data.Json()["rows"], json::array({"ZUNSIGN10xx     1.6       SIGN EDS Data"}));
 
         Result poll = Ctl({"poll"}, odd);
         EXPECT_EQ(poll.code, 0) << poll.err;
@@ -244,7 +244,9 @@ TEST_F(CtlTest, TestsReachTheUnitAndAreAcknowledged) {
     EXPECT_EQ(pattern.code, 0) << pattern.err;
     EXPECT_EQ(pattern.out, "Send message was completed.\n");
     // Sent in the ANSI code page; a character it lacks becomes '?'.
-    EXPECT_EQ(net->Unit(3).lastPattern, "Gro\xDF" "stadt 1 ? 2");
+    EXPECT_EQ(net->Unit(3).lastPattern,
+              "Gro\xDF"
+              "stadt 1 ? 2");
 
     Result crc = Ctl({"crc", "IIS2", "--type", "data"});
     EXPECT_EQ(crc.code, 0) << crc.err;
@@ -353,7 +355,8 @@ TEST_F(CtlTest, IncompleteSetIsRefusedNamingTheFile) {
     // A set that does not parse gives no CRC at all rather than the last one's.
     MakeAppSet(root_ / "bad", 2);
     const std::vector<uint8_t> past(32, 0x55);
-    std::ofstream(root_ / "bad/qm37app.mot", std::ios::app) << S2(0x3FFFF0, past.data(), 32) << "\r\n";
+    std::ofstream(root_ / "bad/qm37app.mot", std::ios::app)
+        << S2(0x3FFFF0, past.data(), 32) << "\r\n";
     Result bad = Ctl({"crc", "--pc", "--kind", "1", (root_ / "bad").string()});
     EXPECT_EQ(bad.code, 4);
     EXPECT_EQ(bad.out, "");
@@ -436,12 +439,12 @@ TEST_F(CtlTest, VerifyMatchesTheDownloadedSetAndNotAnother) {
 
     Result match = Ctl({"verify", "SDS1", "--kind", "4", "--version", "2.5"});
     EXPECT_EQ(match.code, 0) << match.err;
-    EXPECT_EQ(match.out, "On board: " + CrcText(crcA) + "\nOn PC:    " + CrcText(crcA) +
-                             "\nCRC match.\n");
+    EXPECT_EQ(match.out,
+              "On board: " + CrcText(crcA) + "\nOn PC:    " + CrcText(crcA) + "\nCRC match.\n");
     Result mismatch = Ctl({"verify", "sds1", "--kind", "4", (root_ / "b").string()});
     EXPECT_EQ(mismatch.code, 5) << mismatch.err;
-    EXPECT_EQ(mismatch.out, "On board: " + CrcText(crcA) + "\nOn PC:    " + CrcText(crcB) +
-                                "\nCRC mismatch.\n");
+    EXPECT_EQ(mismatch.out,
+              "On board: " + CrcText(crcA) + "\nOn PC:    " + CrcText(crcB) + "\nCRC mismatch.\n");
 
     // A unit's application as it came is not a set made here.
     const uint16_t app = MakeAppSet(root_ / "app", 23);
@@ -465,9 +468,9 @@ TEST_F(CtlTest, DownloadWithVerifyReadsTheUnitBack) {
     std::vector<std::string> lines = Lines(ok.out);
     ASSERT_GE(lines.size(), 5u) << ok.out;
     const std::vector<std::string> tail(lines.end() - 5, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Download completed.", "On board: " + CrcText(crc),
-                                              "On PC:    " + CrcText(crc), "CRC match.",
-                                              kRestart}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"Download completed.", "On board: " + CrcText(crc),
+                                        "On PC:    " + CrcText(crc), "CRC match.", kRestart}));
 
     // A unit that restarts after reporting completion holds its old image:
     // the download alone says "completed", the read-back shows the truth.
@@ -552,8 +555,9 @@ TEST_F(SurveyTest, UnitHoldingTheStoredSetMatchesAndTheAbsentOneIsRecorded) {
     const json j = js.Json();
     EXPECT_EQ(j["command"], "survey");
     EXPECT_EQ(j["verdict"], "Every part compared matches the store.");
-    EXPECT_EQ(j["parts"], json::parse(
-                              R"({"matched":1,"differed":0,"notInStore":11,"notRead":0,"unusable":0})"));
+    EXPECT_EQ(
+        j["parts"],
+        json::parse(R"({"matched":1,"differed":0,"notInStore":11,"notRead":0,"unusable":0})"));
     ASSERT_EQ(j["units"].size(), 5u);
     EXPECT_EQ(j["units"][3], json::parse(R"({"unit":"SDS2","present":false})"));
     EXPECT_EQ(j["units"][2]["unitId"], "SDS 1");
@@ -567,8 +571,8 @@ TEST_F(SurveyTest, UnitHoldingTheStoredSetMatchesAndTheAbsentOneIsRecorded) {
     const auto jsonLines = j["lines"].get<std::vector<std::string>>();
     ASSERT_EQ(jsonLines.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(jsonLines.begin() + 1, jsonLines.end()), expected);
-    EXPECT_EQ(jsonLines.front(), "ZOZ survey " + j["date"].get<std::string>() + " " +
-                                     j["time"].get<std::string>());
+    EXPECT_EQ(jsonLines.front(),
+              "ZOZ survey " + j["date"].get<std::string>() + " " + j["time"].get<std::string>());
 }
 
 TEST_F(SurveyTest, SoftwareThatDiffersFromTheStoreIsAMismatch) {
@@ -623,16 +627,41 @@ TEST_F(SurveyTest, SoftwareThatDiffersFromTheStoreIsAMismatch) {
 }
 
 TEST_F(SurveyTest, NoUnitAnsweringExitsOne) {
-    const std::string none =
-        Scenario("none", "[network]\nbit_rate = 0\n[all]\nabsent = yes\n");
+    const std::string none = Scenario("none", "[network]\nbit_rate = 0\n[all]\nabsent = yes\n");
     Result r = Ctl({"survey"}, none);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(Body(r.out), (std::vector<std::string>{"IIS1  absent", "IIS2  absent", "SDS1  absent",
-                                                     "SDS2  absent", "EDS   absent",
-                                                     "No unit answered."}));
+    EXPECT_EQ(Body(r.out),
+              (std::vector<std::string>{"IIS1  absent", "IIS2  absent", "SDS1  absent",
+                                        "SDS2  absent", "EDS   absent", "No unit answered."}));
     EXPECT_NE(r.err.find(kNoResponse), std::string::npos) << r.err;
 }
 
+// A record that cannot be written whole on a full disk leaves the one saved
+// there before as it was, and nothing half-written beside it.
+TEST_F(SurveyTest, ARecordThatDoesNotFitKeepsTheOneSavedBefore) {
+    testsupport::SmallDisk disk(root_ / "disk", 16);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+    const fs::path record = disk.Folder() / "car.txt";
+    std::ofstream(record) << "the record of yesterday\n";
+    {
+        std::ofstream fill(disk.Folder() / "fill", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (int i = 0; i < 64 && fill; ++i)
+            fill << block << std::flush;
+    }
+    Result r = Ctl({"survey", "-o", record.string()});
+    // Nothing was compared: that verdict stands before the file's failure.
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.err.find("Could not write file.\n" + record.string() + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("written"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(record), "the record of yesterday\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(disk.Folder()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"car.txt", "fill"}));
+}
 
 // A part whose version has no set in the store is not compared, and a
 // survey that compared nothing is no match: the counts say so and it exits 5.
@@ -677,10 +706,9 @@ TEST_F(SurveyTest, AUnitThatFallsSilentIsAskedNothingMore) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.servedRequests);
-        const std::string device =
-            Scenario("silent" + std::to_string(c.servedRequests),
-                     std::string(kScenario) +
-                         "[IIS2]\nsilent_after = " + std::to_string(c.servedRequests) + "\n");
+        const std::string device = Scenario("silent" + std::to_string(c.servedRequests),
+                                            std::string(kScenario) + "[IIS2]\nsilent_after = " +
+                                                std::to_string(c.servedRequests) + "\n");
         Result r = Ctl({"survey"}, device);
         EXPECT_EQ(r.code, 1) << r.err;
         auto net = signsim::LastOpenedNetwork();
@@ -758,8 +786,8 @@ TEST_F(CtlTest, PollWithEveryAnswerLateExitsOne) {
 // Block 1 of the log sent twice: the saved file holds each of the unit's
 // records once, and its header counts exactly those.
 TEST_F(CtlTest, LogWithBlockOneSentTwiceHoldsEachRecordOnce) {
-    const std::string device =
-        Scenario("repeat", std::string(kScenario) + "[IIS1]\nhistory_count = 30\nrepeat_first_block = 1\n");
+    const std::string device = Scenario(
+        "repeat", std::string(kScenario) + "[IIS1]\nhistory_count = 30\nrepeat_first_block = 1\n");
     Result hist = Ctl({"hist", "IIS1", "-o", (root_ / "iis1").string()}, device);
     ASSERT_EQ(hist.code, 0) << hist.err;
     auto net = signsim::LastOpenedNetwork();

@@ -1,13 +1,13 @@
 #include "CarSurvey.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "CrcCheck.h"
 #include "app/ConnectRule.h"
 #include "diagnostics/TestRequests.h"
 #include "link/ComDefs.h"
 #include "link/zUtil.h"
+#include "logs/LogData.h"
 #include "software/SoftKind.h"
 #include "software/SoftStore.h"
 #include "software/SoftVersion.h"
@@ -152,17 +152,9 @@ int ReadVersion(Context& ctx, int32_t unit, int kind, std::optional<std::string>
 }
 
 int WriteRecordFile(Context& ctx, const std::string& text, const std::string& file) {
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        Common::zFileIoErrMessage(0, file);
-        return kFileError;
-    }
-    f << text;
-    f.close();
-    if (!f) {
-        Common::zFileIoErrMessage(2, file);
-        return kFileError;
-    }
+    // Written whole beside its place, then renamed: a failed write keeps the
+    // record that was there before.
+    if (!Logs::LogData::WriteLogFile(file, text)) return kFileError;
     ctx.fields["file"] = file;
     ctx.Message("zozctl: written " + file);
     return kDone;
